@@ -1,0 +1,42 @@
+// The three ways a run ends. Every other module ends the run through these;
+// each completes and closes every open unit first, so every file ends on a
+// complete record.
+#pragma once
+
+#include <string_view>
+
+namespace kolvex {
+
+class Unit;
+
+// Normal end: close every open unit and exit with status 0. A unit whose
+// last records cannot be written at this point is a failed write: error 38
+// is reported for it and the run ends with status 38 instead.
+[[noreturn]] void stopRun();
+
+// Orderly stop after a failed input check: the text as one line on standard
+// error, every unit closed, exit status 1 (a deck that fails a check is a
+// failed run, and scripts must see that from the status).
+[[noreturn]] void stopWithMessage(std::string_view text);
+
+// End of a run that could not compute its results (the quadrature reports):
+// every unit closed, exit status 1, nothing printed here.
+[[noreturn]] void stopFailed();
+
+// Run-time error report "kolvex5i: severe (N): <message>" with the unit's
+// number and full path, every unit closed, exit status N.
+// Example: reportRunTimeError(29, deck) prints
+//   kolvex5i: severe (29): file not found, unit 55, file /home/a/case.INP
+[[noreturn]] void reportRunTimeError(int number, int unitNumber, std::string_view fullPath);
+[[noreturn]] void reportRunTimeError(int number, const Unit &unit);
+
+// The message text of a run-time error number, with %d and %s placeholders.
+std::string_view runTimeErrorText(int number);
+
+// Tests intercept the end of a run: when a hook is set, it is called with the
+// exit status after every unit has been closed and the texts written, instead
+// of ending the process. The hook must not return (it throws).
+using EndOfRunHook = void (*)(int status);
+void setEndOfRunHook(EndOfRunHook hook);
+
+}  // namespace kolvex

@@ -1,0 +1,159 @@
+// The unit table: the files and console streams of a run. Output files are
+// opened without emptying them; the first record written cuts off the old
+// remainder, so a file that receives no record keeps what it held.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kolvex {
+
+// Something that receives completed records of a formatted write.
+class RecordSink {
+ public:
+  virtual void writeRecord(std::string_view record) = 0;
+
+ protected:
+  ~RecordSink() = default;
+};
+
+// Base of every unit that must be completed and closed when the run ends.
+class Unit {
+ public:
+  Unit() = default;
+  Unit(const Unit &) = delete;
+  Unit &operator=(const Unit &) = delete;
+
+  int number() const { return number_; }
+  const std::string &fullPath() const { return fullPath_; }
+  bool isOpen() const { return open_; }
+
+  // Called by the termination module for every unit still open. When
+  // `reportFailure` is false (the run is already ending through a message or
+  // an error) a failure to complete the file goes unreported; otherwise it is
+  // error 38 for this unit.
+  virtual void closeAtEnd(bool reportFailure) = 0;
+
+ protected:
+  ~Unit() = default;
+  void registerOpen(int number, std::string fullPath);
+  void unregister();
+
+  int number_ = 0;
+  std::string fullPath_;
+  bool open_ = false;
+};
+
+// The full path of a name relative to the current directory (the name itself
+// when it is absolute). Used only for reports and the 256-character limit.
+std::string fullPathOf(std::string_view name);
+
+// A sequential output file, formatted (records end with CR LF) or
+// unformatted (raw bytes, framed by UnformattedWrite). Writes are buffered in
+// whole blocks; a write the system refuses is run-time error 38.
+class OutputFile final : public Unit, public RecordSink {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+
+  // Created if absent, else opened at its start without emptying. Errors:
+  // 43 (full path over 256 characters), 9 (access refused), 30 (any other
+  // failure, e.g. the name is a directory).
+  void open(int unitNumber, std::string_view name);
+
+  // Formatted record: the characters, then CR LF.
+  void writeRecord(std::string_view record) override;
+  // Raw bytes for unformatted records.
+  void writeBytes(const void *data, std::size_t size);
+
+  // Explicit close of a phase: buffered records reach the file; a failure is
+  // error 38 for this unit.
+  void close();
+
+  void closeAtEnd(bool reportFailure) override;
+
+ private:
+  void append(const char *data, std::size_t size);
+  bool flushBuffer();  // false when the system refused the write
+  [[noreturn]] void failWrite();
+
+  int fd_ = -1;
+  bool cut_ = false;  // the old remainder has been cut off
+  std::string buffer_;
+};
+
+// A sequential input file read line by line (the deck; the console input is
+// the same kind of unit on standard input).
+class InputFile final : public Unit {
+ public:
+  InputFile() = default;
+  ~InputFile();
+
+  // Existing file for reading. Errors: 43, 29 (does not exist), 9, 30 (any
+  // other failure, a directory included).
+  void open(int unitNumber, std::string_view name);
+  // Standard input as an input unit (the console).
+  void openConsoleInput();
+
+  // The next line without its line feed and without a carriage return right
+  // before it; a last line without a line feed counts as a line. Returns
+  // false at end of file. A read the system refuses is run-time error 39.
+  bool nextLine(std::string_view &line);
+
+  void close();
+  void closeAtEnd(bool reportFailure) override;
+
+ private:
+  bool fill();
+
+  int fd_ = -1;
+  bool eof_ = false;
+  std::string data_;       // bytes read but not yet handed out
+  std::size_t start_ = 0;  // start of the next line in data_
+  std::string line_;       // the line last handed out
+};
+
+// Standard output as the console output unit. When it is a terminal the first
+// character of every record is line control ("+" overwrites the current line,
+// anything else starts a new line) and a record's line end is emitted only
+// when the next record begins, before a console read, or at the end of the
+// run; otherwise every record is written whole, followed by CR LF.
+class ConsoleOutput final : public Unit, public RecordSink {
+ public:
+  static ConsoleOutput &instance();
+
+  void writeRecord(std::string_view record) override;
+  // End a line that output left open (before a console read, before a
+  // message on a terminal standard error, at the end of the run).
+  void endPendingLine();
+  void flush();
+  bool isTerminal() const { return terminal_; }
+
+  void closeAtEnd(bool reportFailure) override;
+
+ private:
+  ConsoleOutput();
+  void emit(std::string_view text);
+
+  bool terminal_ = false;
+  bool pending_ = false;  // a shown line still waits for its line end
+  std::string buffer_;
+};
+
+// A fixed-length text variable as the destination of an internal write. After
+// the write it holds the record from column 1, blank-padded to its length; a
+// record longer than the variable is run-time error 66.
+class InternalText final : public RecordSink {
+ public:
+  explicit InternalText(std::size_t length) : text_(length, ' ') {}
+  void writeRecord(std::string_view record) override;
+  const std::string &text() const { return text_; }
+
+ private:
+  std::string text_;
+  bool written_ = false;
+};
+
+}  // namespace kolvex
