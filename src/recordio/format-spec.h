@@ -24,6 +24,8 @@ struct Edit {
     kText,        // Aw
     kTextAll,     // A
   };
+  explicit Edit(Kind k) : kind(k) {}
+
   Kind kind;
   int width = 0;
   int digits = 0;

@@ -15,6 +15,27 @@
 
 namespace kolvex {
 
+// One free-form read statement. Values are separated by blanks, tabs, line
+// ends or a comma; blank lines supply nothing, and one statement may take its
+// values from any number of lines.
+//
+//   "0.25   porosity"       one real item: 0.25, the remark is never looked at
+//   "1.0,,3.0"              three items: 1.0, second unchanged, 3.0
+//   ",5" (statement start)  first item unchanged, second 5 (a comma with
+//                           nothing before it in the statement is a null value)
+//   "3*0.5"                 three items 0.5;  "2* 7.0": two unchanged, then 7.0
+//   "1.0 /"                 first item 1.0, every later item unchanged
+//   "1.5-3" "1.5D-3" ".0015" all 0.0015, correctly rounded; "5" is 5.0
+//   "1.2.3"                 two values: 1.2, then .3 (a second point ends the
+//                           token, the next value begins there)
+//
+// Choices for forms the deck never uses:
+//   - A repeat count of zero ("0*5", "0*") is error 59.
+//   - "r*" followed by a slash, asterisk or ')' has no constant: error 59.
+//   - A real whose magnitude is beyond the largest double is error 64; one
+//     below half the smallest subnormal reads as a zero of its sign.
+//   - Subnormal values are stored exactly (1.0E-310 stays 1.0E-310), whatever
+//     the processor's flush-to-zero and denormals-are-zero modes.
 class FreeFormRead {
  public:
   // begin: reads the statement's first line (error 24 when none is left).
@@ -25,6 +46,8 @@ class FreeFormRead {
   // Each stores a value into its item, or leaves it unchanged (null value,
   // a slash ended the list). Errors: 24 (no line left), 59 (not a number),
   // 64 (does not fit the item).
+  //   real:    "-2.5E+01" -> -25.0;  "abc", "Inf", "1e" -> 59;  "1E999" -> 64
+  //   integer: "12" -> 12;  "12.0", "1E1", "2147483648" -> 64;  "+", "E5" -> 59
   void next(double &item);
   void next(std::int32_t &item);
   // end: the rest of the current line is discarded.
@@ -34,11 +57,17 @@ class FreeFormRead {
   // Finds the next value for an item: returns false when the item keeps its
   // value (null value, repeat of nulls, list ended by a slash).
   bool nextToken(std::string_view &token);
+  // The number token starting at the cursor; the cursor moves past it.
+  std::string_view scanToken();
+  // A comma at the cursor: true when it marks a null value.
+  bool commaIsNull() const;
+  [[noreturn]] void fail(int number) const;
 
   InputFile &input_;
   std::string_view line_;
   std::size_t cursor_ = 0;
   bool listEnded_ = false;     // a slash ended the statement
+  bool seenValue_ = false;     // something other than separators was met
   int repeatLeft_ = 0;         // items still to receive the repeated constant
   bool repeatNull_ = false;    // the repeat stands for null values
   std::string repeatToken_;    // the repeated constant
@@ -47,6 +76,7 @@ class FreeFormRead {
 // Fixed-width text read: the next line's first `width` characters, exactly as
 // they stand, blank-padded; the rest of the line is ignored. Error 24 when no
 // line is left. `text` receives exactly `width` characters.
+//   width 5: "ab"  -> "ab   ";  " a,/b'xyz" -> " a,/b"
 void textRead(InputFile &input, std::string &text, std::size_t width);
 
 }  // namespace kolvex

@@ -1,0 +1,224 @@
+// Field renderings of the data items. The exponent form works on the bits of
+// the value with integer arithmetic: the run computes with denormals read as
+// zero, so floating-point arithmetic would print a subnormal deck value as 0.
+#include "recordio/field-render.h"
+
+#include <cstring>
+
+namespace kolvex {
+
+namespace {
+
+void fill(char *out, int width, char c) { std::memset(out, c, static_cast<std::size_t>(width)); }
+
+// Right-justifies `text` in the field, or asterisks when it does not fit.
+void place(char *out, int width, const char *text, int length) {
+  if (length > width) {
+    fill(out, width, '*');
+    return;
+  }
+  fill(out, width - length, ' ');
+  std::memcpy(out + (width - length), text, static_cast<std::size_t>(length));
+}
+
+// An unsigned integer of up to 96 32-bit words, enough for the mantissa of a
+// double times 5^1074 (the smallest subnormal, written as an integer times a
+// power of ten).
+class BigNumber {
+ public:
+  explicit BigNumber(std::uint64_t value) {
+    words_[0] = static_cast<std::uint32_t>(value);
+    words_[1] = static_cast<std::uint32_t>(value >> 32);
+    size_ = words_[1] ? 2 : 1;
+  }
+
+  void multiply(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < size_; ++i) {
+      std::uint64_t product = std::uint64_t{words_[i]} * factor + carry;
+      words_[i] = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry) words_[size_++] = static_cast<std::uint32_t>(carry);
+  }
+
+  void shiftLeft(int bits) {
+    int wordShift = bits / 32, bitShift = bits % 32;
+    if (bitShift) {
+      std::uint32_t carry = 0;
+      for (int i = 0; i < size_; ++i) {
+        std::uint32_t word = words_[i];
+        words_[i] = (word << bitShift) | carry;
+        carry = word >> (32 - bitShift);
+      }
+      if (carry) words_[size_++] = carry;
+    }
+    if (wordShift) {
+      for (int i = size_ - 1; i >= 0; --i) words_[i + wordShift] = words_[i];
+      for (int i = 0; i < wordShift; ++i) words_[i] = 0;
+      size_ += wordShift;
+    }
+  }
+
+  // Divides by `divisor` and returns the remainder.
+  std::uint32_t divide(std::uint32_t divisor) {
+    std::uint64_t remainder = 0;
+    for (int i = size_ - 1; i >= 0; --i) {
+      std::uint64_t current = (remainder << 32) | words_[i];
+      words_[i] = static_cast<std::uint32_t>(current / divisor);
+      remainder = current % divisor;
+    }
+    while (size_ > 0 && words_[size_ - 1] == 0) --size_;
+    return static_cast<std::uint32_t>(remainder);
+  }
+
+  bool isZero() const { return size_ == 0; }
+
+ private:
+  std::uint32_t words_[96] = {};
+  int size_ = 0;
+};
+
+// The exact decimal digits of a positive finite double: value = 0.DIGITS x
+// 10^exponent, DIGITS without leading zeros (trailing zeros may remain).
+// Returns the number of digits.
+int exactDigits(std::uint64_t mantissa, int binaryExponent, char *digits, int &exponent) {
+  BigNumber number(mantissa);
+  int shift = 0;
+  if (binaryExponent >= 0) {
+    number.shiftLeft(binaryExponent);
+  } else {
+    // m x 2^-n = m x 5^n x 10^-n.
+    int n = -binaryExponent;
+    for (; n >= 13; n -= 13) number.multiply(1220703125u);  // 5^13
+    std::uint32_t rest = 1;
+    for (; n > 0; --n) rest *= 5;
+    number.multiply(rest);
+    shift = binaryExponent;
+  }
+  // Nine digits at a time, least significant first, then reversed.
+  char reversed[800];
+  int count = 0;
+  while (!number.isZero()) {
+    std::uint32_t chunk = number.divide(1000000000u);
+    for (int i = 0; i < 9; ++i) {
+      reversed[count++] = static_cast<char>('0' + chunk % 10);
+      chunk /= 10;
+    }
+  }
+  while (count > 0 && reversed[count - 1] == '0') --count;
+  for (int i = 0; i < count; ++i) digits[i] = reversed[count - 1 - i];
+  exponent = count + shift;
+  return count;
+}
+
+}  // namespace
+
+void renderInteger(char *out, int width, std::int32_t value) {
+  char text[16];
+  int length = 0;
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (value < 0) text[length++] = '-';
+  while (count) text[length++] = digits[--count];
+  place(out, width, text, length);
+}
+
+void renderExponent(char *out, int width, int digits, int scale, char letter, double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  bool negative = (bits >> 63) != 0;
+  int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+
+  char text[64];
+  int length = 0;
+  if (biased == 0x7ff) {
+    const char *word = fraction ? "NaN" : negative ? "-Infinity" : "Infinity";
+    place(out, width, word, static_cast<int>(std::strlen(word)));
+    return;
+  }
+
+  // Significant digits shown: d + 1 with scale factor 1, d with 0.
+  int significant = scale == 1 ? digits + 1 : digits;
+  char shown[40];
+  int decimalExponent = 0;  // value = 0.SHOWN x 10^decimalExponent
+  bool zero = biased == 0 && fraction == 0;
+  if (zero) {
+    std::memset(shown, '0', static_cast<std::size_t>(significant));
+  } else {
+    std::uint64_t mantissa = biased ? fraction | (std::uint64_t{1} << 52) : fraction;
+    int binaryExponent = biased ? biased - 1075 : -1074;
+    char all[800];
+    int count = exactDigits(mantissa, binaryExponent, all, decimalExponent);
+    if (count <= significant) {
+      std::memcpy(shown, all, static_cast<std::size_t>(count));
+      std::memset(shown + count, '0', static_cast<std::size_t>(significant - count));
+    } else {
+      std::memcpy(shown, all, static_cast<std::size_t>(significant));
+      // Round to nearest on the exact value; exactly halfway goes to even.
+      char next = all[significant];
+      bool rest = false;
+      for (int i = significant + 1; i < count && !rest; ++i) rest = all[i] != '0';
+      bool up = next > '5' || (next == '5' && (rest || ((shown[significant - 1] - '0') & 1)));
+      if (up) {
+        int i = significant - 1;
+        while (i >= 0 && shown[i] == '9') shown[i--] = '0';
+        if (i >= 0) {
+          ++shown[i];
+        } else {
+          shown[0] = '1';
+          ++decimalExponent;
+        }
+      }
+    }
+  }
+
+  if (negative && !zero) text[length++] = '-';
+  int exponentShown;
+  if (scale == 1) {
+    text[length++] = shown[0];
+    text[length++] = '.';
+    std::memcpy(text + length, shown + 1, static_cast<std::size_t>(digits));
+    length += digits;
+    exponentShown = zero ? 0 : decimalExponent - 1;
+  } else {
+    text[length++] = '0';
+    text[length++] = '.';
+    std::memcpy(text + length, shown, static_cast<std::size_t>(digits));
+    length += digits;
+    exponentShown = zero ? 0 : decimalExponent;
+  }
+  int magnitude = exponentShown < 0 ? -exponentShown : exponentShown;
+  if (magnitude <= 99) text[length++] = letter;
+  text[length++] = exponentShown < 0 ? '-' : '+';
+  if (magnitude > 99) text[length++] = static_cast<char>('0' + magnitude / 100);
+  text[length++] = static_cast<char>('0' + magnitude / 10 % 10);
+  text[length++] = static_cast<char>('0' + magnitude % 10);
+
+  if (scale != 1 && length == width + 1) {
+    // No room for the 0 before the point: it is left out.
+    char *zeroAt = text + (negative && !zero ? 1 : 0);
+    std::memmove(zeroAt, zeroAt + 1, static_cast<std::size_t>(length - (zeroAt - text) - 1));
+    --length;
+  }
+  place(out, width, text, length);
+}
+
+void renderText(char *out, int width, std::string_view text) {
+  int length = static_cast<int>(text.size());
+  if (length >= width) {
+    std::memcpy(out, text.data(), static_cast<std::size_t>(width));
+    return;
+  }
+  fill(out, width - length, ' ');
+  std::memcpy(out + (width - length), text.data(), text.size());
+}
+
+}  // namespace kolvex
