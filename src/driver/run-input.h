@@ -1,0 +1,58 @@
+// Everything the input deck gives, in deck order, and the values the run
+// derives from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "recordio/unit.h"
+#include "solution/solution-parameters.h"
+
+namespace kolvex {
+
+inline constexpr int kMaxObservationPoints = 10;
+inline constexpr int kMaxTimes = 10;
+
+// A field that a read leaves unset (a slash or a null value) stays 0.
+struct RunInput {
+  std::string TITLE = std::string(80, ' ');  // title of the job, 80 characters
+  double V = 0;        // average linear groundwater velocity [L/T]
+  double ALPHAL = 0;   // longitudinal dispersivity [L]
+  double ALPHATH = 0;  // horizontal transverse dispersivity [L]
+  double ALPHATV = 0;  // vertical transverse dispersivity [L]
+  double DE = 0;       // effective diffusion coefficient [L2/T]
+  double THICK = 0;    // aquifer thickness, listed only [L]
+  double LAMBDA = 0;   // contaminant decay constant [1/T]
+  double R = 0;        // retardation factor [-]
+  std::int32_t NGAUSS = 0;  // number of Gauss points
+  std::int32_t NTERMS = 0;  // number of terms in series, listed only
+  double W = 0;        // width of the patch source [L]
+  double Z1 = 0;       // bottom of the patch source [L]
+  double Z2 = 0;       // top of the patch source [L]
+  double CO = 0;       // initial source concentration [M/L3]
+  double GAMMA = 0;    // source decay constant [1/T]
+  std::int32_t NOBS = 0;  // number of observation points
+  std::array<double, kMaxObservationPoints> XOBS{}, YOBS{}, ZOBS{};  // [L]
+  double tMIN = 0, tMAX = 0, DELt = 0;  // breakthrough-curve times [T]
+  std::int32_t NTIMES = 0;  // number of distribution times
+  std::array<double, kMaxTimes> TIMES{};  // distribution times [T]
+  double XMIN = 0, XMAX = 0, DX = 0;  // grid extent and spacing in x [L]
+  double YMIN = 0, YMAX = 0, DY = 0;  // in y [L]
+  double ZMIN = 0, ZMAX = 0, DZ = 0;  // in z [L]
+};
+
+// Reads the whole deck, read by read; a deck that ends early or holds a value
+// that cannot be read ends the run with a run-time error.
+void readDeck(InputFile &deck, RunInput &input);
+
+// A count from a range: truncation of (range / step + 0.5) to a 32-bit
+// integer, plus one. Out of range or not a number converts to -2147483648, so
+// an overflowing count becomes negative and fails the count checks.
+// Examples: countFromRange(0, 10, 3) = 4, countFromRange(0, 100, 0.3) = 334,
+// countFromRange(0, 1.0E12, 1.0E-3) = -2147483647.
+std::int32_t countFromRange(double minimum, double maximum, double step);
+
+SolutionParameters deriveSolutionParameters(const RunInput &input);
+
+}  // namespace kolvex
