@@ -1,0 +1,129 @@
+// Every input check through the real program: the message on standard error,
+// exit status 1, how much of the listing exists and which result files were
+// opened (and left empty) when the check stopped the run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "driver/deck-fixture.h"
+#include "support/test-support.h"
+
+namespace kolvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+int countRecords(const std::string &text) {
+  int n = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+    ++n;
+  return n;
+}
+
+struct CheckCase {
+  const char *name;
+  std::function<void(Deck &)> change;
+  const char *message;
+  int listingLines;
+  bool obsOpened;
+  bool gridOpened;
+};
+
+const std::string kObs = "1\n50.0 0.0 2.5\n0.0 10.0 5.0\n";
+const std::string kGrid = "1\n500.0\n";
+
+const CheckCase kCases[] = {
+    {"NGAUSS 0", [](Deck &d) { d.value["NGAUSS"] = "0"; }, "No Gauss points requested", 42, false, false},
+    {"NGAUSS -5", [](Deck &d) { d.value["NGAUSS"] = "-5"; }, "No Gauss points requested", 42, false, false},
+    {"NGAUSS 257", [](Deck &d) { d.value["NGAUSS"] = "257"; }, "Too many Gauss points requested", 42, false, false},
+    {"NGAUSS 0 and CO 0", [](Deck &d) { d.value["NGAUSS"] = "0"; d.value["CO"] = "0.0"; },
+     "No Gauss points requested", 42, false, false},
+    {"CO 0", [](Deck &d) { d.value["CO"] = "0.0"; }, "PATCH CONCENTRATION MUST BE > 0.0", 48, false, false},
+    {"CO -1", [](Deck &d) { d.value["CO"] = "-1.0"; }, "PATCH CONCENTRATION MUST BE > 0.0", 48, false, false},
+    {"NOBS 11", [](Deck &d) {
+       d.observations = "11\n";
+       for (int i = 0; i < 11; ++i) d.observations += "50.0 0.0 2.5\n";
+       d.observations += "0.0 10.0 5.0\n";
+     }, "Too many observation points requested", 48, true, false},
+    {"XOBS negative in third place", [](Deck &d) {
+       d.observations = "3\n1.0 0 0\n2.0 0 0\n-1.0 0 0\n0.0 10.0 5.0\n";
+     }, "Invalid x-location", 48, true, false},
+    {"tMIN negative", [](Deck &d) { d.observations = "1\n50 0 2.5\n-1.0 10.0 5.0\n"; }, "tMIN must be >= 0", 48, true, false},
+    {"tMAX below tMIN", [](Deck &d) { d.observations = "1\n50 0 2.5\n10.0 5.0 5.0\n"; }, "tMAX must be >= tMIN", 48, true, false},
+    {"DELt 0", [](Deck &d) { d.observations = "1\n50 0 2.5\n0.0 10.0 0.0\n"; }, "DELt must be > 0", 48, true, false},
+    {"XMIN negative", [](Deck &d) { d.distributions = kGrid + "-1 10 1\n0 1 1\n0 1 1\n"; }, "XMIN must be >= 0", 48, true, true},
+    {"XMAX below XMIN", [](Deck &d) { d.distributions = kGrid + "5 1 1\n0 1 1\n0 1 1\n"; }, "XMAX must be >= XMIN", 48, true, true},
+    {"DX 0", [](Deck &d) { d.distributions = kGrid + "0 10 0\n0 1 1\n0 1 1\n"; }, "DX must be > 0", 48, true, true},
+    {"YMAX below YMIN", [](Deck &d) { d.distributions = kGrid + "0 10 1\n1 0 1\n0 1 1\n"; }, "YMAX must be >= YMIN", 48, true, true},
+    {"DY negative", [](Deck &d) { d.distributions = kGrid + "0 10 1\n0 1 -1\n0 1 1\n"; }, "DY must be > 0", 48, true, true},
+    {"ZMAX below ZMIN", [](Deck &d) { d.distributions = kGrid + "0 10 1\n0 1 1\n1 0 1\n"; }, "ZMAX must be >= ZMIN", 48, true, true},
+    {"DZ 0", [](Deck &d) { d.distributions = kGrid + "0 10 1\n0 1 1\n0 1 0\n"; }, "DZ must be > 0", 48, true, true},
+    {"NTIMES 11", [](Deck &d) {
+       d.distributions = "11\n1 2 3 4 5 6 7 8 9 10 11\n0 10 10\n0 1 1\n0 1 1\n";
+     }, "Too many times requested", 48, true, true},
+    {"NTIMES 11 with a bad grid range", [](Deck &d) {
+       d.distributions = "11\n1 2 3 4 5 6 7 8 9 10 11\n0 10 0\n0 1 1\n0 1 1\n";
+     }, "DX must be > 0", 48, true, true},
+    {"a negative time", [](Deck &d) { d.distributions = "2\n1.0 -1.0\n0 10 10\n0 1 1\n0 1 1\n"; }, "Invalid time value", 48, true, true},
+    {"NX 501", [](Deck &d) { d.distributions = kGrid + "0 500 1\n0 1 1\n0 1 1\n"; }, "Too many X points requested", 48, true, true},
+    {"NX overflows", [](Deck &d) { d.distributions = kGrid + "0 1.0E12 1.0E-3\n0 1 1\n0 1 1\n"; }, "No X points requested", 48, true, true},
+    {"NY 401", [](Deck &d) { d.distributions = kGrid + "0 1 1\n-100 100 0.5\n0 1 1\n"; }, "Too many Y points requested", 48, true, true},
+    {"NY overflows", [](Deck &d) { d.distributions = kGrid + "0 1 1\n0 1.0E300 1.0E-300\n0 1 1\n"; }, "No Y points requested", 48, true, true},
+    {"NZ 81", [](Deck &d) { d.distributions = kGrid + "0 1 1\n0 1 1\n0 80 1\n"; }, "Too many Z points requested", 48, true, true},
+    {"NZ overflows", [](Deck &d) { d.distributions = kGrid + "0 1 1\n0 1 1\n0 1.0E20 1.0E-20\n"; }, "No Z points requested", 48, true, true},
+};
+
+TEST(InputChecks, EachCheckStopsTheRunAtItsPoint) {
+  for (const CheckCase &c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Deck deck;
+    c.change(deck);
+    writeFile(dir / "case.INP", deck.text());
+    // An old result file of the same job keeps its content when the run
+    // opens it but writes no record.
+    writeFile(dir / "case.UCN", "old");
+    ProgramRun run = runProgram(dir.path(), "case\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string(c.message) + "\r\n");
+    EXPECT_EQ(countRecords(readFile(dir / "case.LST")), c.listingLines);
+    EXPECT_EQ(fs::exists(dir / "case.OBS"), c.obsOpened);
+    if (c.obsOpened) {
+      EXPECT_EQ(fs::file_size(dir / "case.OBS"), 0u);
+    }
+    for (const char *name : {"case.CNF", "case.MSH", "case.ASC"}) {
+      EXPECT_EQ(fs::exists(dir / name), c.gridOpened) << name;
+      if (c.gridOpened) {
+        EXPECT_EQ(fs::file_size(dir / name), 0u) << name;
+      }
+    }
+    EXPECT_EQ(readFile(dir / "case.UCN"), "old");
+  }
+}
+
+TEST(InputChecks, LimitsThatPass) {
+  const struct {
+    const char *name;
+    std::string distributions;
+  } cases[] = {
+      {"NX 500", "1\n0.0\n0 499 1\n0 0 1\n0 0 1\n"},
+      {"NY 251", "1\n0.0\n0 0 1\n-125 125 1\n0 0 1\n"},
+      {"NZ 80", "1\n0.0\n0 0 1\n0 0 1\n0 79 1\n"},
+      {"XMIN = XMAX, negative zero ZMIN", "1\n0.0\n5 5 1\n0 0 1\n-0.0 0 1\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Deck deck;
+    deck.observations = "0\n";
+    deck.distributions = c.distributions;
+    writeFile(dir / "case.INP", deck.text());
+    ProgramRun run = runProgram(dir.path(), "case\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace kolvex::test
