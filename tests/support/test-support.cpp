@@ -19,6 +19,23 @@ void interceptEndOfRun() {
   setEndOfRunHook([](int status) { throw RunEnded{status}; });
 }
 
+CaptureFd::CaptureFd(int fd) : fd_(fd), saved_(::dup(fd)) {
+  path_ = (fs::temp_directory_path() /
+           ("kolvex-capture-" + std::to_string(::getpid()) + "-" + std::to_string(fd)))
+              .string();
+  std::FILE *file = std::fopen(path_.c_str(), "wb+");
+  ::dup2(::fileno(file), fd_);
+  std::fclose(file);
+}
+
+CaptureFd::~CaptureFd() {
+  ::dup2(saved_, fd_);
+  ::close(saved_);
+  std::remove(path_.c_str());
+}
+
+std::string CaptureFd::text() const { return readFile(path_); }
+
 TempDir::TempDir() {
   std::random_device device;
   for (;;) {

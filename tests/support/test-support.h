@@ -2,6 +2,7 @@
 // directories, and running the built program on a deck.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,21 @@ struct RunEnded {
 
 // Installs the hook that turns the end of a run into a RunEnded exception.
 void interceptEndOfRun();
+
+// Redirects a file descriptor (1 or 2) into a temporary file for the life of
+// the object; text() gives what was written so far.
+class CaptureFd {
+ public:
+  explicit CaptureFd(int fd);
+  ~CaptureFd();
+  CaptureFd(const CaptureFd &) = delete;
+  CaptureFd &operator=(const CaptureFd &) = delete;
+  std::string text() const;
+
+ private:
+  int fd_, saved_;
+  std::string path_;
+};
 
 // A fresh directory under the system's temporary directory, removed on
 // destruction.
@@ -44,5 +60,34 @@ struct ProgramRun {
 // with `input` on its standard input; standard output and standard error are
 // files, not a console.
 ProgramRun runProgram(const std::filesystem::path &dir, const std::string &input);
+
+// A program to run: the executable and, for one that does not run natively,
+// the emulator that runs it (qemu-i386 for the 32-bit build; empty otherwise).
+struct Program {
+  std::string path;
+  std::string emulator;
+};
+
+// The program this test suite was built with, as runProgram runs it.
+Program builtProgram();
+
+// How a run with a time limit ended. Exactly one of these holds: startError
+// is set (the program could not be started), timedOut, signal != 0, or the
+// program exited with run.status.
+struct TimedRun {
+  ProgramRun run;
+  int signal = 0;          // the signal that ended the program
+  bool timedOut = false;   // killed, with its whole process group, at the limit
+  std::string startError;  // why the program could not be started
+};
+
+// Runs `program` in `dir` the way a user's script does: no arguments, `input`
+// written to a pipe on its standard input (then closed), standard output and
+// standard error sent to files outside `dir`. The program runs in a session
+// of its own, so at `limit` it is killed together with anything it started.
+// Example: runProgramWithin(builtProgram(), dir, "case\n", 60s).run.status
+// is 0 after a complete run of case.INP.
+TimedRun runProgramWithin(const Program &program, const std::filesystem::path &dir,
+                          const std::string &input, std::chrono::milliseconds limit);
 
 }  // namespace kolvex::test
