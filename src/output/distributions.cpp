@@ -5,6 +5,7 @@
 
 #include "recordio/formatted-write.h"
 #include "recordio/unformatted-write.h"
+#include "solution/grid-evaluator.h"
 #include "solution/point-concentration.h"
 
 namespace kolvex {
@@ -24,24 +25,40 @@ std::size_t nodeIndex(const Grid &g, std::int32_t i, std::int32_t j, std::int32_
              (static_cast<std::size_t>(j) + static_cast<std::size_t>(g.NY) * static_cast<std::size_t>(k));
 }
 
-void computeTime(const Grid &g, NodeStores &stores, double T, double CO) {
-  ConsoleOutput &console = ConsoleOutput::instance();
+void writeProgress(const Grid &g, std::int32_t i, std::int32_t j, std::int32_t k) {
+  FormattedWrite progress{ConsoleOutput::instance(), kProgress};
+  progress.put(g.XGRID[i]);
+  progress.put(g.YGRID[j]);
+  progress.put(g.ZGRID[k]);
+  progress.end();
+}
+
+// Node by node, as the quadrature report needs it: when the Gauss count has
+// no rule, the first node that reaches the quadrature ends the run right
+// after its own progress record.
+void computeTimeByPoints(const Grid &g, NodeStores &stores, double T, double CO) {
   for (std::int32_t i = 0; i < g.NX; ++i) {
     for (std::int32_t j = 0; j < g.NY; ++j) {
       for (std::int32_t k = 0; k < g.NZ; ++k) {
-        {
-          FormattedWrite progress{console, kProgress};
-          progress.put(g.XGRID[i]);
-          progress.put(g.YGRID[j]);
-          progress.put(g.ZGRID[k]);
-          progress.end();
-        }
+        writeProgress(g, i, j, k);
         double CN = 0;
         PTCONC(g.XGRID[i], g.YGRID[j], g.ZGRID[k], T, CN);
         stores.CGRID[nodeIndex(g, i, j, k)] = CO * CN;
       }
     }
   }
+}
+
+void computeTime(const Grid &g, NodeStores &stores, double T, double CO) {
+  const SolutionParameters &parameters = solutionParameters();
+  if (T > 0.0 && !quadratureRuleAvailable(parameters.NGAUSS)) {
+    computeTimeByPoints(g, stores, T, CO);
+    return;
+  }
+  for (std::int32_t i = 0; i < g.NX; ++i)
+    for (std::int32_t j = 0; j < g.NY; ++j)
+      for (std::int32_t k = 0; k < g.NZ; ++k) writeProgress(g, i, j, k);
+  evaluateGrid(parameters, T, g.XGRID, g.YGRID, g.ZGRID, CO, stores.CGRID.data());
 }
 
 void writeText(OutputFile &asc, const Grid &g, NodeStores &stores, double T) {

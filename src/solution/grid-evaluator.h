@@ -1,0 +1,64 @@
+// Many points at one time, with exactly the bits PTCONC gives for each. The
+// quadrature nodes depend only on the time, the time factor and its weight
+// only on x, the lateral factor only on y, the vertical factor only on z: each
+// is tabulated once per time and every point's sum is then formed over the
+// nodes in PTCONC's order and association.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "solution/solution-parameters.h"
+
+namespace kolvex {
+
+// False when evaluations that reach the quadrature would end the run with
+// the missing-rule report: callers then use PTCONC point by point, so the
+// report comes at the first such point, after its progress record.
+bool quadratureRuleAvailable(std::int32_t NGAUSS);
+
+// The tables of one time. Not shared between threads while being built;
+// read-only (and shareable) afterwards.
+class TimeQuadrature {
+ public:
+  // NGAUSS must have a rule (quadratureRuleAvailable).
+  TimeQuadrature(const SolutionParameters &parameters, double t);
+
+  // Tabulates the factors of the given coordinates; the sums then refer to
+  // them by index.
+  void tabulate(std::span<const double> x, std::span<const double> y, std::span<const double> z);
+
+  // CO * CN at (x[ix], y[iy], z[iz]), as CO * PTCONC would give it.
+  double concentration(std::size_t ix, std::size_t iy, std::size_t iz, double CO) const;
+
+  // CO * CN for z[0..nz) at (x[ix], y[iy]), written to out[k * stride].
+  void column(std::size_t ix, std::size_t iy, double CO, double *out, std::size_t stride) const;
+
+ private:
+  double finish(std::size_t ix, double S, double CO) const;
+  double sourcePlane(std::size_t ix, std::size_t iy, std::size_t iz, double CO) const;
+
+  SolutionParameters p_;
+  double t_;
+  int n_ = 0;  // quadrature nodes in use (0 when no point reaches the quadrature)
+  double XG_[256], WG_[256];
+  std::span<const double> x_, y_, z_;
+  std::size_t nzPadded_ = 0;
+  std::vector<double> gw_;      // [ix][i]: G times the weight
+  std::vector<double> ly_;      // [iy][i]: lateral factor
+  std::vector<double> lz_;      // [i][iz]: vertical factor, z contiguous
+  std::vector<double> prefix_;  // [ix]: exp(-GAMMA t) * (x / (8 sqrt(pi DXR)))
+  // [ix]: the nodes whose term can change the sum, in order. A term whose
+  // time factor is 0 adds +0 or -0 and changes nothing, but only when its
+  // lateral and vertical factors are finite (0 times infinity is NaN).
+  std::vector<std::vector<std::int32_t>> active_;
+};
+
+// CO * CN for every node of a grid at time t into out[i + NX * (j + NY * k)],
+// spread over the cores.
+void evaluateGrid(const SolutionParameters &parameters, double t, std::span<const double> x,
+                  std::span<const double> y, std::span<const double> z, double CO, double *out);
+
+}  // namespace kolvex
