@@ -3,6 +3,7 @@
 // zero, so floating-point arithmetic would print a subnormal deck value as 0.
 #include "recordio/field-render.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace kolvex {
@@ -112,6 +113,90 @@ int exactDigits(std::uint64_t mantissa, int binaryExponent, char *digits, int &e
   return count;
 }
 
+// Powers of ten that are exact doubles.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// a x 10^n with at most two roundings, for |n| <= 44.
+double scaleByPowerOfTen(double a, int n) {
+  if (n >= 0) return n <= 22 ? a * kPowersOfTen[n] : (a * 1e22) * kPowersOfTen[n - 22];
+  n = -n;
+  return n <= 22 ? a / kPowersOfTen[n] : (a / 1e22) / kPowersOfTen[n - 22];
+}
+
+// The fast path of the common fields: the first `significant` digits of a
+// (at most 8) rounded to nearest, when double arithmetic decides them beyond
+// doubt. The scaled value is within 3e-16 (relative) of the exact one, so
+// whenever it lies more than 1e-7 away from every rounding boundary and from
+// the ends of the digit range, its rounding is the exact value's rounding.
+// Near a boundary (ties included) it declines and the exact path decides.
+bool fastDigits(double a, int binaryExponent, int significant, char *shown, int &decimalExponent) {
+  constexpr double kMargin = 1e-7;
+  // floor(log10(a)), or one less.
+  int estimate = static_cast<int>(std::floor(static_cast<double>(binaryExponent) * 0.30102999566398120));
+  double low = kPowersOfTen[significant - 1], high = kPowersOfTen[significant];
+  for (int attempt = 0; attempt < 2; ++attempt, ++estimate) {
+    int n = significant - 1 - estimate;
+    if (n > 44 || n < -44) return false;
+    double scaled = scaleByPowerOfTen(a, n);
+    if (scaled >= high + kMargin) continue;  // the estimate was one too low
+    if (scaled < low + kMargin || scaled > high - kMargin) return false;
+    double whole = std::floor(scaled);
+    double fraction = scaled - whole;  // exact: scaled < 2^53
+    if (fraction > 0.5 - kMargin && fraction < 0.5 + kMargin) return false;
+    std::uint64_t digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    decimalExponent = estimate + 1;
+    if (digits == static_cast<std::uint64_t>(high)) {
+      digits /= 10;
+      ++decimalExponent;
+    }
+    for (int i = significant - 1; i >= 0; --i) {
+      shown[i] = static_cast<char>('0' + digits % 10);
+      digits /= 10;
+    }
+    return true;
+  }
+  return false;
+}
+
+// The first `significant` digits of a positive finite double, rounded to
+// nearest with ties to even on its exact value.
+void roundedDigits(std::uint64_t bits, int significant, char *shown, int &decimalExponent) {
+  int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased > 0 && significant <= 8) {
+    double a;
+    std::uint64_t positive = bits & ~(std::uint64_t{1} << 63);
+    std::memcpy(&a, &positive, sizeof a);
+    if (fastDigits(a, biased - 1023, significant, shown, decimalExponent)) return;
+  }
+  std::uint64_t mantissa = biased ? fraction | (std::uint64_t{1} << 52) : fraction;
+  int binaryExponent = biased ? biased - 1075 : -1074;
+  char all[800];
+  int count = exactDigits(mantissa, binaryExponent, all, decimalExponent);
+  if (count <= significant) {
+    std::memcpy(shown, all, static_cast<std::size_t>(count));
+    std::memset(shown + count, '0', static_cast<std::size_t>(significant - count));
+    return;
+  }
+  std::memcpy(shown, all, static_cast<std::size_t>(significant));
+  char next = all[significant];
+  bool rest = false;
+  for (int i = significant + 1; i < count && !rest; ++i) rest = all[i] != '0';
+  bool up = next > '5' || (next == '5' && (rest || ((shown[significant - 1] - '0') & 1)));
+  if (up) {
+    int i = significant - 1;
+    while (i >= 0 && shown[i] == '9') shown[i--] = '0';
+    if (i >= 0) {
+      ++shown[i];
+    } else {
+      shown[0] = '1';
+      ++decimalExponent;
+    }
+  }
+}
+
 }  // namespace
 
 void renderInteger(char *out, int width, std::int32_t value) {
@@ -153,31 +238,7 @@ void renderExponent(char *out, int width, int digits, int scale, char letter, do
   if (zero) {
     std::memset(shown, '0', static_cast<std::size_t>(significant));
   } else {
-    std::uint64_t mantissa = biased ? fraction | (std::uint64_t{1} << 52) : fraction;
-    int binaryExponent = biased ? biased - 1075 : -1074;
-    char all[800];
-    int count = exactDigits(mantissa, binaryExponent, all, decimalExponent);
-    if (count <= significant) {
-      std::memcpy(shown, all, static_cast<std::size_t>(count));
-      std::memset(shown + count, '0', static_cast<std::size_t>(significant - count));
-    } else {
-      std::memcpy(shown, all, static_cast<std::size_t>(significant));
-      // Round to nearest on the exact value; exactly halfway goes to even.
-      char next = all[significant];
-      bool rest = false;
-      for (int i = significant + 1; i < count && !rest; ++i) rest = all[i] != '0';
-      bool up = next > '5' || (next == '5' && (rest || ((shown[significant - 1] - '0') & 1)));
-      if (up) {
-        int i = significant - 1;
-        while (i >= 0 && shown[i] == '9') shown[i--] = '0';
-        if (i >= 0) {
-          ++shown[i];
-        } else {
-          shown[0] = '1';
-          ++decimalExponent;
-        }
-      }
-    }
+    roundedDigits(bits, significant, shown, decimalExponent);
   }
 
   if (negative && !zero) text[length++] = '-';

@@ -7,6 +7,10 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -134,6 +138,62 @@ TEST(FieldRender, Text) {
     renderText(out.data(), c.width, c.text);
     EXPECT_EQ(out, c.want) << c.text;
   }
+}
+
+}  // namespace
+}  // namespace kolvex
+
+namespace kolvex {
+namespace {
+
+// Our digits and exponent against the C library's exact conversion, on
+// random values across the whole range and on values near rounding
+// boundaries, where the fast path must hand over to the exact one.
+std::string fromLibrary(double value, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*e", digits, value);
+  std::string s = text;  // d.ddde+XX or d.ddde-XXX
+  std::size_t e = s.find('e');
+  int exponent = std::atoi(s.c_str() + e + 1);
+  std::string mantissa = s.substr(0, e);
+  char tail[16];
+  int magnitude = exponent < 0 ? -exponent : exponent;
+  if (magnitude <= 99)
+    std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', magnitude);
+  else
+    std::snprintf(tail, sizeof tail, "%c%03d", exponent < 0 ? '-' : '+', magnitude);
+  return mantissa + tail;
+}
+
+TEST(FieldRender, AgreesWithExactConversionEverywhere) {
+  std::mt19937_64 random(42);
+  int checked = 0;
+  for (int n = 0; n < 200000; ++n) {
+    double value;
+    if (n % 2 == 0) {
+      std::uint64_t bits = random();
+      std::memcpy(&value, &bits, sizeof value);
+      if (!std::isfinite(value) || value == 0.0) continue;
+    } else {
+      // Near a four-digit boundary: k.kkk5 x 10^e, nudged by a few ulps.
+      int e = static_cast<int>(random() % 80) - 40;
+      double base = (static_cast<double>(random() % 9000 + 1000) + 0.5) * std::pow(10.0, e - 3);
+      std::int64_t nudge = static_cast<std::int64_t>(random() % 7) - 3;
+      std::uint64_t bits;
+      std::memcpy(&bits, &base, sizeof bits);
+      bits += static_cast<std::uint64_t>(nudge);
+      std::memcpy(&value, &bits, sizeof value);
+    }
+    for (int digits : {3, 5}) {
+      std::string want = fromLibrary(value, digits);
+      std::string got(20, '?');
+      renderExponent(got.data(), 20, digits, 1, 'E', value);
+      got.erase(0, got.find_first_not_of(' '));
+      ASSERT_EQ(got, want) << std::hexfloat << value;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 300000);  // the loop did exercise the renderer
 }
 
 }  // namespace
