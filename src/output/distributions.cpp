@@ -3,9 +3,13 @@
 // rows from the largest y down.
 #include "output/distributions.h"
 
+#include <algorithm>
+
 #include "recordio/formatted-write.h"
+#include "recordio/record-pattern.h"
 #include "recordio/unformatted-write.h"
 #include "solution/grid-evaluator.h"
+#include "solution/parallel-for.h"
 #include "solution/point-concentration.h"
 
 namespace kolvex {
@@ -19,18 +23,60 @@ const FormatSpec kNodeLine{R"(7X, 5(1X, 1P, E12.3))"};
 
 constexpr std::string_view kUCNLABEL{"CONCENTRATION   "};
 
+// Lines are made in slabs of whole x columns of about this many bytes, each
+// column by one core, and written in order.
+constexpr std::size_t kSlabBytes = std::size_t{8} << 20;
+
 std::size_t nodeIndex(const Grid &g, std::int32_t i, std::int32_t j, std::int32_t k) {
   return static_cast<std::size_t>(i) +
          static_cast<std::size_t>(g.NX) *
              (static_cast<std::size_t>(j) + static_cast<std::size_t>(g.NY) * static_cast<std::size_t>(k));
 }
 
-void writeProgress(const Grid &g, std::int32_t i, std::int32_t j, std::int32_t k) {
-  FormattedWrite progress{ConsoleOutput::instance(), kProgress};
-  progress.put(g.XGRID[i]);
-  progress.put(g.YGRID[j]);
-  progress.put(g.ZGRID[k]);
-  progress.end();
+// The line patterns and the coordinates' field texts, each coordinate
+// rendered once per time rather than once per node.
+struct TimeLines {
+  RecordPattern progress{kProgress, 3};
+  RecordPattern node{kNodeLine, 4};
+  std::vector<std::string> x, y, z;
+
+  explicit TimeLines(const Grid &g) {
+    for (double v : g.XGRID) x.push_back(node.fieldText(0, v));
+    for (double v : g.YGRID) y.push_back(node.fieldText(1, v));
+    for (double v : g.ZGRID) z.push_back(node.fieldText(2, v));
+  }
+};
+
+// Writes one block of same-sized lines per node, column slab by column slab;
+// fill(i, out) writes column i's NY x NZ lines (j outer, k inner) at out.
+template <typename Fill>
+void writeColumns(RecordSink &sink, const Grid &g, std::size_t lineSize, Fill fill) {
+  const std::size_t perColumn = static_cast<std::size_t>(g.NY) * static_cast<std::size_t>(g.NZ);
+  const std::size_t columnBytes = perColumn * lineSize;
+  const std::size_t slab = std::max<std::size_t>(1, kSlabBytes / columnBytes);
+  std::string block;
+  for (std::size_t first = 0; first < static_cast<std::size_t>(g.NX); first += slab) {
+    const std::size_t count = std::min(slab, static_cast<std::size_t>(g.NX) - first);
+    block.resize(count * columnBytes);
+    parallelFor(count, [&](std::size_t c) {
+      fill(static_cast<std::int32_t>(first + c), block.data() + c * columnBytes);
+    });
+    sink.writeRecordBlock(block);
+  }
+}
+
+void writeProgress(const Grid &g, const TimeLines &lines) {
+  const RecordPattern &p = lines.progress;
+  writeColumns(ConsoleOutput::instance(), g, p.size(), [&](std::int32_t i, char *out) {
+    for (std::int32_t j = 0; j < g.NY; ++j) {
+      for (std::int32_t k = 0; k < g.NZ; ++k, out += p.size()) {
+        std::copy(p.text().begin(), p.text().end(), out);
+        p.place(out, 0, lines.x[i]);
+        p.place(out, 1, lines.y[j]);
+        p.place(out, 2, lines.z[k]);
+      }
+    }
+  });
 }
 
 // Node by node, as the quadrature report needs it: when the Gauss count has
@@ -40,7 +86,11 @@ void computeTimeByPoints(const Grid &g, NodeStores &stores, double T, double CO)
   for (std::int32_t i = 0; i < g.NX; ++i) {
     for (std::int32_t j = 0; j < g.NY; ++j) {
       for (std::int32_t k = 0; k < g.NZ; ++k) {
-        writeProgress(g, i, j, k);
+        FormattedWrite progress{ConsoleOutput::instance(), kProgress};
+        progress.put(g.XGRID[i]);
+        progress.put(g.YGRID[j]);
+        progress.put(g.ZGRID[k]);
+        progress.end();
         double CN = 0;
         PTCONC(g.XGRID[i], g.YGRID[j], g.ZGRID[k], T, CN);
         stores.CGRID[nodeIndex(g, i, j, k)] = CO * CN;
@@ -49,40 +99,39 @@ void computeTimeByPoints(const Grid &g, NodeStores &stores, double T, double CO)
   }
 }
 
-void computeTime(const Grid &g, NodeStores &stores, double T, double CO) {
+void computeTime(const Grid &g, NodeStores &stores, double T, double CO, const TimeLines &lines) {
   const SolutionParameters &parameters = solutionParameters();
   if (T > 0.0 && !quadratureRuleAvailable(parameters.NGAUSS)) {
     computeTimeByPoints(g, stores, T, CO);
     return;
   }
-  for (std::int32_t i = 0; i < g.NX; ++i)
-    for (std::int32_t j = 0; j < g.NY; ++j)
-      for (std::int32_t k = 0; k < g.NZ; ++k) writeProgress(g, i, j, k);
+  writeProgress(g, lines);
   evaluateGrid(parameters, T, g.XGRID, g.YGRID, g.ZGRID, CO, stores.CGRID.data());
 }
 
-void writeText(OutputFile &asc, const Grid &g, NodeStores &stores, double T) {
+void writeText(OutputFile &asc, const Grid &g, NodeStores &stores, double T,
+               const TimeLines &lines) {
   {
     FormattedWrite timeLine{asc, kNodeLine};
     timeLine.put(T);
     timeLine.end();
   }
-  for (std::int32_t i = 0; i < g.NX; ++i) {
+  const RecordPattern &p = lines.node;
+  writeColumns(asc, g, p.size(), [&](std::int32_t i, char *out) {
     for (std::int32_t j = 0; j < g.NY; ++j) {
-      for (std::int32_t k = 0; k < g.NZ; ++k) {
-        std::size_t n = nodeIndex(g, i, j, k);
-        FormattedWrite line{asc, kNodeLine};
-        line.put(g.XGRID[i]);
-        line.put(g.YGRID[j]);
-        line.put(g.ZGRID[k]);
-        line.put(stores.CGRID[n]);
-        line.end();
+      for (std::int32_t k = 0; k < g.NZ; ++k, out += p.size()) {
+        const std::size_t n = nodeIndex(g, i, j, k);
+        std::copy(p.text().begin(), p.text().end(), out);
+        p.place(out, 0, lines.x[i]);
+        p.place(out, 1, lines.y[j]);
+        p.place(out, 2, lines.z[k]);
+        p.render(out, 3, stores.CGRID[n]);
         // Round to nearest; under flush-to-zero a value below the smallest
         // normal float becomes 0, never a subnormal float.
         stores.CGRID4[n] = static_cast<float>(stores.CGRID[n]);
       }
     }
-  }
+  });
 }
 
 void writeLayers(OutputFile &ucn, const Grid &g, const NodeStores &stores, double T) {
@@ -122,8 +171,9 @@ void runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &grid, NodeSt
       heading.put(T);
       heading.end();
     }
-    computeTime(grid, stores, T, CO);
-    writeText(asc, grid, stores, T);
+    const TimeLines lines(grid);
+    computeTime(grid, stores, T, CO, lines);
+    writeText(asc, grid, stores, T, lines);
     writeLayers(ucn, grid, stores, T);
   }
   asc.close();

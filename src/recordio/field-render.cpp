@@ -118,30 +118,32 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// a x 10^n with at most two roundings, for |n| <= 44.
+// a x 10^n, one rounding per factor: at most 16 roundings for the range of
+// doubles, a relative error below 2e-15.
 double scaleByPowerOfTen(double a, int n) {
-  if (n >= 0) return n <= 22 ? a * kPowersOfTen[n] : (a * 1e22) * kPowersOfTen[n - 22];
-  n = -n;
-  return n <= 22 ? a / kPowersOfTen[n] : (a / 1e22) / kPowersOfTen[n - 22];
+  for (; n > 22; n -= 22) a *= 1e22;
+  for (; n < -22; n += 22) a /= 1e22;
+  return n >= 0 ? a * kPowersOfTen[n] : a / kPowersOfTen[-n];
 }
 
 // The fast path of the common fields: the first `significant` digits of a
-// (at most 8) rounded to nearest, when double arithmetic decides them beyond
-// doubt. The scaled value is within 3e-16 (relative) of the exact one, so
-// whenever it lies more than 1e-7 away from every rounding boundary and from
-// the ends of the digit range, its rounding is the exact value's rounding.
-// Near a boundary (ties included) it declines and the exact path decides.
+// (at most 5) rounded to nearest, when double arithmetic decides them beyond
+// doubt. The scaled value is below 10^5 and within 2e-15 (relative) of the
+// exact one, an absolute error below 2e-10, so
+// whenever its fraction lies more than 1e-7 away from one half, its rounding
+// is the exact value's rounding. Near one half (ties included) it declines
+// and the exact path decides. Near the ends of the digit range both sides
+// round to the same text: 999.99999 and 1000.00001 both give 1000 with the
+// same exponent, and 10000.00001 carries to 1000 with the next one.
 bool fastDigits(double a, int binaryExponent, int significant, char *shown, int &decimalExponent) {
   constexpr double kMargin = 1e-7;
   // floor(log10(a)), or one less.
   int estimate = static_cast<int>(std::floor(static_cast<double>(binaryExponent) * 0.30102999566398120));
-  double low = kPowersOfTen[significant - 1], high = kPowersOfTen[significant];
+  double high = kPowersOfTen[significant];
   for (int attempt = 0; attempt < 2; ++attempt, ++estimate) {
     int n = significant - 1 - estimate;
-    if (n > 44 || n < -44) return false;
     double scaled = scaleByPowerOfTen(a, n);
     if (scaled >= high + kMargin) continue;  // the estimate was one too low
-    if (scaled < low + kMargin || scaled > high - kMargin) return false;
     double whole = std::floor(scaled);
     double fraction = scaled - whole;  // exact: scaled < 2^53
     if (fraction > 0.5 - kMargin && fraction < 0.5 + kMargin) return false;
@@ -165,7 +167,7 @@ bool fastDigits(double a, int binaryExponent, int significant, char *shown, int 
 void roundedDigits(std::uint64_t bits, int significant, char *shown, int &decimalExponent) {
   int biased = static_cast<int>((bits >> 52) & 0x7ff);
   std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  if (biased > 0 && significant <= 8) {
+  if (biased > 0 && significant <= 5) {
     double a;
     std::uint64_t positive = bits & ~(std::uint64_t{1} << 63);
     std::memcpy(&a, &positive, sizeof a);

@@ -22,6 +22,7 @@ char *FormattedWrite::field(int width) {
 }
 
 void FormattedWrite::endRecord() {
+  ++recordsEnded_;
   destination_.writeRecord(record_);
   record_.clear();
   position_ = 1;
@@ -83,6 +84,7 @@ void FormattedWrite::put(double value) {
   const Edit *e = advance(true);
   if (!e) return;
   char letter = e->kind == Edit::Kind::kExponentD ? 'D' : 'E';
+  if (placements_) placements_->push_back({recordsEnded_, position_ - 1, e, scale_});
   renderExponent(field(e->width), e->width, e->digits, scale_, letter, value);
   ++next_;
 }

@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "recordio/format-spec.h"
 #include "recordio/unit.h"
 
 namespace kolvex {
+
+class RecordPattern;
 
 class FormattedWrite {
  public:
@@ -36,6 +39,17 @@ class FormattedWrite {
   const Edit *advance(bool reverting);
   char *field(int width);
   void endRecord();
+
+  // Where each value's field went, for RecordPattern's single pass.
+  struct Placement {
+    int record;        // 0-based record of the write
+    int column;        // 0-based first column of the field
+    const Edit *edit;  // the data edit
+    int scale;         // scale factor in force
+  };
+  friend class RecordPattern;
+  std::vector<Placement> *placements_ = nullptr;
+  int recordsEnded_ = 0;
 
   RecordSink &destination_;
   const FormatSpec &layout_;

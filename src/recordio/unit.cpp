@@ -66,6 +66,15 @@ std::string fullPathOf(std::string_view name) {
   return cwd + std::string{name};
 }
 
+void RecordSink::writeRecordBlock(std::string_view block) {
+  while (!block.empty()) {
+    std::size_t end = block.find("\r\n");
+    if (end == std::string_view::npos) end = block.size();
+    writeRecord(block.substr(0, end));
+    block.remove_prefix(std::min(block.size(), end + 2));
+  }
+}
+
 // ---------------------------------------------------------------- OutputFile
 
 OutputFile::~OutputFile() {
@@ -121,6 +130,8 @@ void OutputFile::writeRecord(std::string_view record) {
   append(record.data(), record.size());
   append("\r\n", 2);
 }
+
+void OutputFile::writeRecordBlock(std::string_view block) { append(block.data(), block.size()); }
 
 void OutputFile::writeBytes(const void *data, std::size_t size) {
   append(static_cast<const char *>(data), size);
@@ -295,6 +306,15 @@ void ConsoleOutput::writeRecord(std::string_view record) {
   if (!record.empty()) record.remove_prefix(1);
   emit(record);
   pending_ = true;
+}
+
+void ConsoleOutput::writeRecordBlock(std::string_view block) {
+  if (terminal_) {
+    RecordSink::writeRecordBlock(block);
+    return;
+  }
+  buffer_.append(block);
+  if (buffer_.size() >= kBlock) flush();
 }
 
 void ConsoleOutput::endPendingLine() {

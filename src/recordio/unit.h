@@ -14,6 +14,8 @@ namespace kolvex {
 class RecordSink {
  public:
   virtual void writeRecord(std::string_view record) = 0;
+  // Whole records at once, each followed by CR LF (a RecordPattern block).
+  virtual void writeRecordBlock(std::string_view block);
 
  protected:
   ~RecordSink() = default;
@@ -65,6 +67,7 @@ class OutputFile final : public Unit, public RecordSink {
 
   // Formatted record: the characters, then CR LF.
   void writeRecord(std::string_view record) override;
+  void writeRecordBlock(std::string_view block) override;
   // Raw bytes for unformatted records.
   void writeBytes(const void *data, std::size_t size);
 
@@ -125,6 +128,7 @@ class ConsoleOutput final : public Unit, public RecordSink {
   static ConsoleOutput &instance();
 
   void writeRecord(std::string_view record) override;
+  void writeRecordBlock(std::string_view block) override;
   // End a line that output left open (before a console read, before a
   // message on a terminal standard error, at the end of the run).
   void endPendingLine();
