@@ -56,7 +56,10 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
   const double spread = 8.0 * std::sqrt(kPi * p_.DXR);
   for (std::size_t ix = 0; ix < x.size(); ++ix) prefix_[ix] = sourceDecay * (x[ix] / spread);
 
-  std::vector<char> finite(n, 1);
+  // A node whose time factor is 0 for every x only needs its lateral and
+  // vertical factors when one of them is not a finite number; erfc of any
+  // argument but NaN is finite, so the arguments alone tell.
+  std::vector<char> needed(n, 0), finite(n, 1);
   for (std::size_t i = 0; i < n; ++i) {
     const double tau = XG_[i];
     const double tau2 = tau * tau;
@@ -70,8 +73,16 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
       const double E = decay + (lag * lag) / spreadX;
       const double G = E > kExponentCutoff ? 0.0 : math::exp(-E) / tau3;
       gw_[ix * n + i] = G * WG_[i];
+      if (gw_[ix * n + i] != 0.0) needed[i] = 1;
     }
     const double sy = 2.0 * std::sqrt(p_.DYR * tau4);
+    const double sz = 2.0 * std::sqrt(p_.DZR * tau4);
+    if (!needed[i]) {
+      bool nanArgument = std::isnan(p_.HALFW / sy);
+      for (double v : y) nanArgument = nanArgument || std::isnan((v - p_.HALFW) / sy) || std::isnan((v + p_.HALFW) / sy);
+      for (double v : z) nanArgument = nanArgument || std::isnan((v - p_.Z2) / sz) || std::isnan((v - p_.Z1) / sz);
+      if (!nanArgument) continue;
+    }
     for (std::size_t iy = 0; iy < y.size(); ++iy) {
       const bool centreLine = std::fabs(y[iy]) <= kPlaneTolerance;
       const double Ly = centreLine
@@ -80,7 +91,6 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
       ly_[iy * n + i] = Ly;
       if (!std::isfinite(Ly)) finite[i] = 0;
     }
-    const double sz = 2.0 * std::sqrt(p_.DZR * tau4);
     for (std::size_t iz = 0; iz < z.size(); ++iz) {
       const double Lz = math::erfc((z[iz] - p_.Z2) / sz) - math::erfc((z[iz] - p_.Z1) / sz);
       lz_[i * nzPadded_ + iz] = Lz;
