@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "output/evaluation.h"
 #include "recordio/formatted-write.h"
 #include "recordio/record-pattern.h"
 #include "solution/grid-evaluator.h"
@@ -115,7 +116,7 @@ void runBreakthroughCurves(OutputFile &obs, const CurveSetUp &s) {
     FormattedWrite heading{ConsoleOutput::instance(), kHeading};
     heading.end();
   }
-  if (quadratureRuleAvailable(solutionParameters().NGAUSS))
+  if (evaluation() == Evaluation::kTabulated && quadratureRuleAvailable(solutionParameters().NGAUSS))
     runTabulated(obs, s);
   else
     runByPoints(obs, s);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "output/evaluation.h"
 #include "recordio/formatted-write.h"
 #include "recordio/record-pattern.h"
 #include "recordio/unformatted-write.h"
@@ -101,7 +102,8 @@ void computeTimeByPoints(const Grid &g, NodeStores &stores, double T, double CO)
 
 void computeTime(const Grid &g, NodeStores &stores, double T, double CO, const TimeLines &lines) {
   const SolutionParameters &parameters = solutionParameters();
-  if (T > 0.0 && !quadratureRuleAvailable(parameters.NGAUSS)) {
+  if (evaluation() == Evaluation::kPointByPoint ||
+      (T > 0.0 && !quadratureRuleAvailable(parameters.NGAUSS))) {
     computeTimeByPoints(g, stores, T, CO);
     return;
   }

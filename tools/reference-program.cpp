@@ -1,0 +1,10 @@
+// The program with the straightforward evaluation: PTCONC once per grid node
+// and time and per observation point and time. Same console dialogue, same
+// files; only slower.
+#include "driver/run.h"
+#include "output/evaluation.h"
+
+int main() {
+  kolvex::setEvaluation(kolvex::Evaluation::kPointByPoint);
+  kolvex::runJob();
+}
