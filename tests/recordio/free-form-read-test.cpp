@@ -1,0 +1,450 @@
+// The free-form reader and the fixed-width text read, on small decks written
+// to temporary files: value syntax, statement boundaries, exact conversion
+// (also under flush-to-zero and denormals-are-zero), and every error report.
+#include "recordio/free-form-read.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <xmmintrin.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "recordio/termination.h"
+#include "recordio/unit.h"
+#include "support/test-support.h"
+
+namespace kolvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RunEnded;
+
+// A deck file opened as unit 55.
+class Deck {
+ public:
+  explicit Deck(const std::string &text) {
+    test::writeFile(path_, text);
+    input_.open(55, path_.string());
+  }
+  InputFile &input() { return input_; }
+  std::string path() const { return path_.string(); }
+
+ private:
+  test::TempDir dir_;
+  fs::path path_ = dir_ / "CASE.INP";
+  InputFile input_;
+};
+
+std::uint64_t bitsOf(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+// The run's floating-point mode: results below the smallest normal flushed to
+// zero, subnormal operands read as zero. Restored on destruction.
+class FlushToZeroMode {
+ public:
+  FlushToZeroMode() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
+  ~FlushToZeroMode() { _mm_setcsr(saved_); }
+
+ private:
+  unsigned saved_;
+};
+
+// Runs `body`, which must end the run; returns the exit status and the text
+// written to standard error meanwhile (-1 when the run did not end).
+int runToEnd(const std::function<void()> &body, std::string &err) {
+  test::TempDir dir;
+  fs::path file = dir / "stderr";
+  std::fflush(stderr);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int saved = ::dup(2);
+  ::dup2(fd, 2);
+  ::close(fd);
+  int status = -1;
+  try {
+    body();
+  } catch (const RunEnded &ended) {
+    status = ended.status;
+  }
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  err = test::readFile(file);
+  return status;
+}
+
+std::string reportLine(int status, const std::string &path) {
+  const char *text = status == 24   ? "end-of-file during read"
+                     : status == 59 ? "list-directed I/O syntax error"
+                                    : "input conversion error";
+  return "kolvex5i: severe (" + std::to_string(status) + "): " + text + ", unit 55, file " +
+         path + "\r\n";
+}
+
+class FreeFormReadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::interceptEndOfRun(); }
+};
+
+double readOneReal(const std::string &deckText) {
+  Deck deck{deckText};
+  double value = -99.0;
+  FreeFormRead read{deck.input()};
+  read.next(value);
+  read.end();
+  return value;
+}
+
+// One real item. The expected values are the compiler's own correctly rounded
+// literals; compared bit for bit (signed zeros, subnormals).
+constexpr struct {
+  const char *deck;
+  double want;
+} kRealCases[]{
+    {"0.25      effective porosity, dimensionless\n", 0.25},
+    {"1.0E-3\n", 1.0e-3},
+    {"1.0D-3\n", 1.0e-3},
+    {"1.0d-3\n", 1.0e-3},
+    {"1.0Q-3\n", 1.0e-3},
+    {"1.0q-3\n", 1.0e-3},
+    {"1.0e-3\n", 1.0e-3},
+    {"1.0-3\n", 1.0e-3},
+    {".001\n", 1.0e-3},
+    {"1.E-3\n", 1.0e-3},
+    {"+1.0E-3\n", 1.0e-3},
+    {"5\n", 5.0},
+    {"-2.5E+01\n", -25.0},
+    {"2+4\n", 2.0e4},
+    {"1.5-3\n", 1.5e-3},
+    {"-1.5+3\n", -1.5e3},
+    {"1.5D+2\n", 150.0},
+    {"7.e1\n", 70.0},
+    {"-0\n", -0.0},
+    {"0.000E+00\n", 0.0},
+    {"0.1\n", 0.1},
+    {"\t  7.5\t  \n", 7.5},
+    {"12345678901234567890123\n", 12345678901234567890123.0},
+    {"9007199254740993\n", 9007199254740992.0},  // a tie: to the even neighbour
+    {"9007199254740995\n", 9007199254740996.0},
+    // Past 800 digits a nonzero tail still moves a tie up.
+    {"9007199254740993.000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "01\n",
+     9007199254740994.0},
+    {"1.7976931348623157E308\n", 1.7976931348623157e308},
+    {"2.2250738585072014E-308\n", 2.2250738585072014e-308},
+    {"1.0E-310\n", 1.0e-310},
+    {"-1.0E-310\n", -1.0e-310},
+    {"2.2250738585072011E-308\n", 2.2250738585072011e-308},
+    {"4.9406564584124654E-324\n", 4.9406564584124654e-324},
+    {"2.4703282292062328E-324\n", 4.9406564584124654e-324},
+    {"2.4703282292062327E-324\n", 0.0},
+    {"1E-400\n", 0.0},
+    {"-1E-400\n", -0.0},
+    {"1E-99999999999999999999\n", 0.0},
+    {"0E99999999999999999999\n", 0.0},
+    {"1.0\r\n", 1.0},
+    {"2.5", 2.5},  // last line without a line feed
+};
+
+TEST_F(FreeFormReadTest, RealTokensConvertToTheNearestDouble) {
+  for (const auto &c : kRealCases) {
+    EXPECT_EQ(bitsOf(readOneReal(c.deck)), bitsOf(c.want)) << "deck: " << c.deck;
+  }
+}
+
+TEST_F(FreeFormReadTest, RealConversionIsExactUnderFlushToZero) {
+  FlushToZeroMode mode;
+  // The mode is in force: a subnormal operand reads as zero.
+  volatile double tiny = 1.0e-310;
+  ASSERT_TRUE(tiny == 0.0);
+  for (const auto &c : kRealCases) {
+    EXPECT_EQ(bitsOf(readOneReal(c.deck)), bitsOf(c.want)) << "deck: " << c.deck;
+  }
+}
+
+TEST_F(FreeFormReadTest, MillionDigitMantissaAndMegabyteLine) {
+  // One token of a million digits, scaled back to 1.5 by its exponent.
+  std::string token = "15" + std::string(1'000'000, '0') + "E-1000001";
+  EXPECT_EQ(readOneReal(std::string(3'000'000, ' ') + token + "\n"), 1.5);
+
+  // Half a million null values on one line, then a value: each comma looks
+  // back only as far as the previous one.
+  std::string line;
+  for (int i = 0; i < 500'000; ++i) line += ", ";
+  Deck deck{line + "7\n"};
+  std::vector<double> items(500'001, -99.0);
+  FreeFormRead read{deck.input()};
+  for (double &item : items) read.next(item);
+  read.end();
+  EXPECT_EQ(items[0], -99.0);
+  EXPECT_EQ(items[499'999], -99.0);
+  EXPECT_EQ(items[500'000], 7.0);
+}
+
+// A statement of several real items, then a statement of one item that shows
+// on which line the next statement begins. kKeep: the item kept its value.
+constexpr double kKeep = -99.0;
+const struct {
+  const char *deck;
+  std::vector<double> want;
+} kStatementCases[]{
+    {"1.0\n2.0, 3.0\n42\n", {1.0, 2.0, 3.0}},
+    {"1.0\r\n2.0\r\n42\r\n", {1.0, 2.0}},
+    {"\n   \n\t\n1.0\n42\n", {1.0}},
+    {"1.0 2.0 3.0 4.0\n42\n", {1.0, 2.0}},
+    {"1.0\t2.0\t\n42\n", {1.0, 2.0}},
+    {"1.0,,3.0\n42\n", {1.0, kKeep, 3.0}},
+    {"1.0 , 2.0\n42\n", {1.0, 2.0}},
+    {"1.0 ,  , 3.0\n42\n", {1.0, kKeep, 3.0}},
+    {"1,,,4\n42\n", {1.0, kKeep, kKeep, 4.0}},
+    {"1.0,\n2.0\n42\n", {1.0, 2.0}},
+    {"1.0\n,2.0\n42\n", {1.0, 2.0}},  // the line end already separated them
+    {",5\n42\n", {kKeep, 5.0}},
+    {"  ,,5\n42\n", {kKeep, kKeep, 5.0}},
+    {"\n,5\n42\n", {kKeep, 5.0}},
+    {"3*0.5\n42\n", {0.5, 0.5, 0.5}},
+    {"2*0.5 1.0\n42\n", {0.5, 0.5, 1.0}},
+    {"5*2.0\n42\n", {2.0, 2.0}},
+    {"2* 7.0\n42\n", {kKeep, kKeep, 7.0}},
+    {"2*,7.0\n42\n", {kKeep, kKeep, 7.0}},
+    {"2*\t7.0\n42\n", {kKeep, kKeep, 7.0}},
+    {"2*\n7.0\n42\n", {kKeep, kKeep, 7.0}},
+    {"2*,,7.0\n42\n", {kKeep, kKeep, kKeep, 7.0}},
+    {"10*1.5-3\n42\n", {1.5e-3, 1.5e-3}},
+    {"1.0 /\n42\n", {1.0, kKeep, kKeep}},
+    {"1.0/2.0\n42\n", {1.0, kKeep}},
+    {"/\n42\n", {kKeep}},
+    {"2*1.5/ 9\n42\n", {1.5, 1.5, kKeep}},
+    {"1.0 / 2.0\n42\n", {1.0, kKeep}},
+    {"1.2.3\n42\n", {1.2, 0.3}},
+    {"1.2.3\n42\n", {1.2}},
+    {"1e5e3\n42\n", {1.0e5}},
+    {"1.0*\n42\n", {1.0}},
+    {"1.0)\n42\n", {1.0}},
+    {"1.0 abc\n42\n", {1.0}},
+};
+
+TEST_F(FreeFormReadTest, StatementsTakeValuesAndEndOnTheirLastLine) {
+  for (const auto &c : kStatementCases) {
+    Deck deck{c.deck};
+    std::vector<double> items(c.want.size(), kKeep);
+    {
+      FreeFormRead read{deck.input()};
+      for (double &item : items) read.next(item);
+      read.end();
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(bitsOf(items[i]), bitsOf(c.want[i])) << "deck: " << c.deck << " item " << i;
+    }
+    double after = kKeep;
+    FreeFormRead read{deck.input()};
+    read.next(after);
+    read.end();
+    EXPECT_EQ(after, 42.0) << "next statement, deck: " << c.deck;
+  }
+}
+
+TEST_F(FreeFormReadTest, IntegerAndRealItemsShareAStatement) {
+  Deck deck{"3 1.5 -7\n2*4\n"};
+  std::int32_t NGAUSS = 0, NOBS = 0, A = 0, B = 0;
+  double X = 0.0;
+  {
+    FreeFormRead read{deck.input()};
+    read.next(NGAUSS);
+    read.next(X);
+    read.next(NOBS);
+    read.end();
+  }
+  EXPECT_EQ(NGAUSS, 3);
+  EXPECT_EQ(X, 1.5);
+  EXPECT_EQ(NOBS, -7);
+  FreeFormRead read{deck.input()};
+  read.next(A);
+  read.next(B);
+  read.end();
+  EXPECT_EQ(A, 4);
+  EXPECT_EQ(B, 4);
+}
+
+TEST_F(FreeFormReadTest, AStatementWithoutItemsConsumesOneLine) {
+  Deck deck{"1.0 2.0\n3.0\n"};
+  FreeFormRead{deck.input()}.end();
+  double value = kKeep;
+  FreeFormRead read{deck.input()};
+  read.next(value);
+  read.end();
+  EXPECT_EQ(value, 3.0);
+}
+
+// One integer item: a value, or the status the run ends with.
+constexpr struct {
+  const char *token;
+  std::int32_t want;
+  int status;  // 0: the value is stored
+} kIntegerCases[]{
+    {"12", 12, 0},
+    {"+7", 7, 0},
+    {"007", 7, 0},
+    {"-0", 0, 0},
+    {"2147483647", 2147483647, 0},
+    {"-2147483648", INT32_MIN, 0},
+    {"12.0", 0, 64},
+    {"5.", 0, 64},
+    {"1E1", 0, 64},
+    {"1-2", 0, 64},
+    {"2147483648", 0, 64},
+    {"-2147483649", 0, 64},
+    {"99999999999999999999999", 0, 64},
+    {"+", 0, 59},
+    {".", 0, 59},
+    {"E5", 0, 59},
+    {"1E", 0, 59},
+    {"abc", 0, 59},
+    {"12a", 0, 59},
+};
+
+TEST_F(FreeFormReadTest, IntegerItems) {
+  for (const auto &c : kIntegerCases) {
+    Deck deck{std::string(c.token) + "\n"};
+    std::int32_t item = -5;
+    std::string err;
+    int status = runToEnd(
+        [&] {
+          FreeFormRead read{deck.input()};
+          read.next(item);
+          read.end();
+        },
+        err);
+    if (c.status == 0) {
+      EXPECT_EQ(status, -1) << "token: " << c.token;
+      EXPECT_EQ(item, c.want) << "token: " << c.token;
+    } else {
+      EXPECT_EQ(status, c.status) << "token: " << c.token;
+      EXPECT_EQ(err, reportLine(c.status, deck.path())) << "token: " << c.token;
+    }
+  }
+}
+
+// Decks that end the run while a statement of `items` real items is read.
+constexpr struct {
+  const char *deck;
+  int items;
+  int status;
+} kErrorCases[]{
+    {"", 0, 24},  // no line for the statement to begin with
+    {"1.0\n", 2, 24},
+    {"\n\n  \n", 1, 24},
+    {"1.0 ,", 2, 24},
+    {"2*\n", 3, 24},
+    {"abc\n", 1, 59},
+    {"Inf\n", 1, 59},
+    {"NaN\n", 1, 59},
+    {"'1.0'\n", 1, 59},
+    {"(1.0,2.0)\n", 1, 59},
+    {"T\n", 1, 59},
+    {"1.5x\n", 1, 59},
+    {"1;2\n", 1, 59},
+    {"+\n", 1, 59},
+    {".\n", 1, 59},
+    {"-.\n", 1, 59},
+    {"E5\n", 1, 59},
+    {"1e\n", 1, 59},
+    {"1e+\n", 1, 59},
+    {"1e+-5\n", 1, 59},
+    {"+-5\n", 1, 59},
+    {"1.5+\n", 1, 59},
+    {"1-2-3\n", 1, 59},
+    {"1e5.3\n", 1, 59},
+    {"1.2.x\n", 2, 59},
+    {"1e5e3\n", 2, 59},
+    {"1.0*5\n", 2, 59},
+    {"1.0)\n", 2, 59},
+    {"*\n", 1, 59},
+    {"0*5\n", 1, 59},
+    {"0*\n", 1, 59},
+    {"2*/\n", 1, 59},
+    {"2*3*4\n", 3, 59},
+    {"3*abc\n", 1, 59},
+    {"1E400\n", 1, 64},
+    {"-1E400\n", 1, 64},
+    {"1.7976931348623159E308\n", 1, 64},
+    {"1E99999999999999999999\n", 1, 64},
+};
+
+TEST_F(FreeFormReadTest, ErrorsEndTheRunWithTheirReport) {
+  for (const auto &c : kErrorCases) {
+    Deck deck{c.deck};
+    std::vector<double> items(static_cast<std::size_t>(c.items), 0.0);
+    std::string err;
+    int status = runToEnd(
+        [&] {
+          FreeFormRead read{deck.input()};
+          for (double &item : items) read.next(item);
+          read.end();
+        },
+        err);
+    EXPECT_EQ(status, c.status) << "deck: " << c.deck;
+    EXPECT_EQ(err, reportLine(c.status, deck.path())) << "deck: " << c.deck;
+  }
+}
+
+TEST_F(FreeFormReadTest, ValuesStoredBeforeAnErrorStayStored) {
+  Deck deck{"1.0 2.0 abc\n"};
+  double A = 0.0, B = 0.0, C = 5.0;
+  std::string err;
+  int status = runToEnd(
+      [&] {
+        FreeFormRead read{deck.input()};
+        read.next(A);
+        read.next(B);
+        read.next(C);
+      },
+      err);
+  EXPECT_EQ(status, 59);
+  EXPECT_EQ(A, 1.0);
+  EXPECT_EQ(B, 2.0);
+  EXPECT_EQ(C, 5.0);
+}
+
+TEST_F(FreeFormReadTest, TextReadTakesTheLineAsItStands) {
+  const std::string longLine = std::string(79, 'x') + "YZ" + std::string(19, 'z');
+  Deck deck{"TEST CASE\n" + longLine + "\n a,/b'c\t*\r\n\n0.5\n"};
+  std::string TITLE;
+  textRead(deck.input(), TITLE, 80);
+  EXPECT_EQ(TITLE, "TEST CASE" + std::string(71, ' '));
+  textRead(deck.input(), TITLE, 80);
+  EXPECT_EQ(TITLE, std::string(79, 'x') + "Y");
+  textRead(deck.input(), TITLE, 12);
+  EXPECT_EQ(TITLE, " a,/b'c\t*   ");  // no carriage return
+  textRead(deck.input(), TITLE, 3);
+  EXPECT_EQ(TITLE, "   ");
+  double value = 0.0;
+  FreeFormRead read{deck.input()};
+  read.next(value);
+  read.end();
+  EXPECT_EQ(value, 0.5);
+
+  std::string err;
+  EXPECT_EQ(runToEnd([&] { textRead(deck.input(), TITLE, 80); }, err), 24);
+  EXPECT_EQ(err, reportLine(24, deck.path()));
+}
+
+}  // namespace
+}  // namespace kolvex
