@@ -2,14 +2,24 @@
 // and 64-bit builds return different last bits for the same argument, so the
 // engine uses these instead: plain double arithmetic in a fixed order gives
 // the same bits in both builds. Each is accurate to at most one unit in the
-// last place; under flush-to-zero a result below the smallest normal double
-// is 0.
+// last place (measured below 0.7); a result below the smallest normal double
+// is 0, in the run's flush-to-zero mode and outside it alike.
 #pragma once
 
 namespace kolvex::math {
 
-double exp(double x);   // exp(-inf) = 0, exp(+inf) = +inf, overflow to +inf
-double erfc(double x);  // erfc(-inf) = 2, erfc(+inf) = 0
-double log(double x);   // log(0) = -inf, log(x < 0) = NaN, log(+inf) = +inf
+// exp(1) = 0x1.5bf0a8b145769p+1 (e, correctly rounded); exp(-inf) = 0,
+// exp(+inf) = +inf, exp(x) = +inf from x > 709.78 (overflow), exp(-745) = 0
+// (the true value is subnormal), exp(NaN) = NaN.
+double exp(double x);
+
+// erfc(0) = 1, erfc(-inf) = 2, erfc(+inf) = 0, erfc(27) = 0 (the true value
+// is subnormal; erfc(26.5) is still a normal double), erfc(NaN) = NaN.
+double erfc(double x);
+
+// log(2) = 0x1.62e42fefa39efp-1; log(0) = -inf, log(x < 0) = NaN,
+// log(+inf) = +inf, log(NaN) = NaN. A subnormal argument gives -inf, as for
+// 0: the run's denormals-are-zero mode reads it as 0 everywhere else too.
+double log(double x);
 
 }  // namespace kolvex::math
