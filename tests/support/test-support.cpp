@@ -1,13 +1,18 @@
 #include "support/test-support.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "recordio/termination.h"
 
@@ -92,6 +97,109 @@ ProgramRun runProgram(const fs::path &dir, const std::string &input) {
   run.out = readFile(io / "stdout");
   run.err = readFile(io / "stderr");
   return run;
+}
+
+Program builtProgram() { return {KOLVEX_PROGRAM_PATH, KOLVEX_EMULATOR}; }
+
+namespace {
+
+// Writes as much of `bytes` from `done` on as the pipe takes without waiting;
+// returns false once the reader has gone (the program need not read it all).
+bool feed(int fd, const std::string &bytes, std::size_t &done) {
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return n < 0 && errno == EAGAIN;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TimedRun runProgramWithin(const Program &program, const fs::path &dir, const std::string &input,
+                          std::chrono::milliseconds limit) {
+  TempDir io;
+  // Everything the child needs is prepared before fork: after it, the child
+  // only makes system calls.
+  const std::string out = (io / "stdout").string(), err = (io / "stderr").string();
+  std::vector<const char *> argv;
+  if (!program.emulator.empty()) argv.push_back(program.emulator.c_str());
+  argv.push_back(program.path.c_str());
+  argv.push_back(nullptr);
+
+  TimedRun result;
+  int inPipe[2], errorPipe[2];
+  if (::pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::setsid();
+    int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (outFd >= 0 && errFd >= 0 && ::dup2(inPipe[0], 0) == 0 && ::dup2(outFd, 1) == 1 &&
+        ::dup2(errFd, 2) == 2 && ::chdir(dir.c_str()) == 0) {
+      ::execv(argv[0], const_cast<char *const *>(argv.data()));
+    }
+    int code = errno;
+    (void)!::write(errorPipe[1], &code, sizeof code);
+    ::_exit(127);
+  }
+  ::close(inPipe[0]);
+  ::close(errorPipe[1]);
+
+  // The write end is never allowed to block, so the time limit holds even
+  // for a program that stops reading; a reader that has gone must not end
+  // this process with SIGPIPE.
+  ::fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int inFd = inPipe[1];
+  std::size_t fed = 0;
+  int wstatus = 0;
+  for (;;) {
+    if (inFd >= 0 && (!feed(inFd, input, fed) || fed == input.size())) {
+      ::close(inFd);
+      inFd = -1;
+    }
+    pid_t done = ::waitpid(child, &wstatus, WNOHANG);
+    if (done == child) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(-child, SIGKILL);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &wstatus, 0);
+      result.timedOut = true;
+      break;
+    }
+    ::usleep(2000);
+  }
+  if (inFd >= 0) ::close(inFd);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+
+  int code = 0;
+  if (::read(errorPipe[0], &code, sizeof code) == static_cast<ssize_t>(sizeof code))
+    result.startError = "cannot start " + program.path + ": " + std::strerror(code);
+  ::close(errorPipe[0]);
+  if (!result.timedOut && result.startError.empty()) {
+    if (WIFEXITED(wstatus)) {
+      result.run.status = WEXITSTATUS(wstatus);
+    } else {
+      result.signal = WTERMSIG(wstatus);
+      result.run.status = 128 + result.signal;
+    }
+  }
+  // A child that could not start may not have made these files.
+  if (fs::exists(io / "stdout")) result.run.out = readFile(io / "stdout");
+  if (fs::exists(io / "stderr")) result.run.err = readFile(io / "stderr");
+  return result;
 }
 
 }  // namespace kolvex::test
