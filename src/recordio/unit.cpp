@@ -202,6 +202,7 @@ void InputFile::open(int unitNumber, std::string_view name) {
   eof_ = false;
   data_.clear();
   start_ = 0;
+  linesRead_ = 0;
   registerOpen(unitNumber, std::move(full));
 }
 
@@ -210,6 +211,7 @@ void InputFile::openConsoleInput() {
   eof_ = false;
   data_.clear();
   start_ = 0;
+  linesRead_ = 0;
   // The console input's unit number and name as they show in a report.
   registerOpen(5, "stdin");
 }
@@ -244,6 +246,7 @@ bool InputFile::nextLine(std::string_view &line) {
       line_.assign(data_, start_, stop - start_);
       start_ = end + 1;
       line = line_;
+      ++linesRead_;
       return true;
     }
     // Search only the new bytes next time: a line of megabytes costs no more
@@ -258,6 +261,7 @@ bool InputFile::nextLine(std::string_view &line) {
   line_.assign(data_, start_, stop - start_);
   start_ = data_.size();
   line = line_;
+  ++linesRead_;
   return true;
 }
 

@@ -104,6 +104,9 @@ class InputFile final : public Unit {
   // before it; a last line without a line feed counts as a line. Returns
   // false at end of file. A read the system refuses is run-time error 39.
   bool nextLine(std::string_view &line);
+  // How many lines nextLine has handed out: the number of the line a read
+  // last looked at, which names the line when a read fails.
+  std::size_t linesRead() const { return linesRead_; }
 
   void close();
   void closeAtEnd(bool reportFailure) override;
@@ -116,6 +119,7 @@ class InputFile final : public Unit {
   std::string data_;       // bytes read but not yet handed out
   std::size_t start_ = 0;  // start of the next line in data_
   std::string line_;       // the line last handed out
+  std::size_t linesRead_ = 0;
 };
 
 // Standard output as the console output unit. When it is a terminal the first

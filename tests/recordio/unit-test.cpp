@@ -163,7 +163,12 @@ TEST_F(Units, InputLines) {
   in.open(55, path("in.INP"));
   std::string_view line;
   std::vector<std::string> lines;
-  while (in.nextLine(line)) lines.emplace_back(line);
+  EXPECT_EQ(in.linesRead(), 0u);
+  while (in.nextLine(line)) {
+    lines.emplace_back(line);
+    EXPECT_EQ(in.linesRead(), lines.size());
+  }
+  EXPECT_EQ(in.linesRead(), 5u);  // the end of the file is no line
   in.close();
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "a");

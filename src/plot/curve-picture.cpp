@@ -1,0 +1,206 @@
+// The breakthrough-curve picture: a linear panel, a logarithmic one when the
+// values span more than three orders of magnitude, and the legend of points.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "plot/job-pictures.h"
+#include "plot/plot-axes.h"
+#include "plot/svg-document.h"
+
+namespace kolvex::plot {
+
+namespace {
+
+constexpr int kWidth = 1000;
+constexpr double kPanelLeft = 90, kPanelWidth = 590, kPanelHeight = 320;
+constexpr double kFirstPanelTop = 90, kPanelGap = 90;
+constexpr double kLegendLeft = 715, kLegendRight = 985;
+// Markers show the computed times when there are few of them (a curve of one
+// time is a marker alone).
+constexpr std::size_t kMaxMarkedTimes = 40;
+// The logarithmic panel reaches at most this many decades below its top.
+constexpr int kMaxLogDecades = 12;
+
+// Ten colours that stay apart from each other on white.
+constexpr std::array<const char *, 10> kCurveColours{"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728",
+                                                     "#9467bd", "#8c564b", "#e377c2", "#7f7f7f",
+                                                     "#bcbd22", "#17becf"};
+
+struct ValueRange {
+  double low = HUGE_VAL, high = -HUGE_VAL;  // of the finite values
+  double smallestPositive = HUGE_VAL, largestPositive = 0;
+};
+
+ValueRange rangeOf(const Curves &curves) {
+  ValueRange r;
+  for (const std::vector<double> &curve : curves.C) {
+    for (double c : curve) {
+      if (!std::isfinite(c)) continue;
+      r.low = std::min(r.low, c);
+      r.high = std::max(r.high, c);
+      if (c > 0) {
+        r.smallestPositive = std::min(r.smallestPositive, c);
+        r.largestPositive = std::max(r.largestPositive, c);
+      }
+    }
+  }
+  return r;
+}
+
+// One curve as a path: segments broken where a value is not finite. `y`
+// gives the picture coordinate of a value, or NaN for one not drawn.
+template <typename ToY>
+std::string curvePath(const Curves &curves, const std::vector<double> &values, const AxisScale &x,
+                      ToY y) {
+  std::string d;
+  bool pen = false;
+  for (std::size_t n = 0; n < values.size(); ++n) {
+    double py = y(values[n]);
+    if (std::isnan(py)) {
+      pen = false;
+      continue;
+    }
+    d += (pen ? "L" : "M") + coordinate(x(curves.T[n])) + " " + coordinate(py);
+    pen = true;
+  }
+  return d;
+}
+
+template <typename ToY>
+void drawCurves(SvgDocument &svg, const Curves &curves, const AxisScale &x, ToY y,
+                std::string_view panelName) {
+  for (std::size_t i = 0; i < curves.C.size(); ++i) {
+    const char *colour = kCurveColours[i % kCurveColours.size()];
+    svg.open("g", {{"id", std::string{panelName} + "-curve-" + std::to_string(i + 1)},
+                   {"clip-path", "url(#clip-" + std::string{panelName} + ")"},
+                   {"stroke", colour},
+                   {"fill", colour}});
+    std::string d = curvePath(curves, curves.C[i], x, y);
+    if (!d.empty()) svg.leaf("path", {{"d", d}, {"fill", "none"}, {"stroke-width", "2"}});
+    if (curves.T.size() <= kMaxMarkedTimes) {
+      for (std::size_t n = 0; n < curves.T.size(); ++n) {
+        double py = y(curves.C[i][n]);
+        if (std::isnan(py)) continue;
+        svg.leaf("circle", {{"cx", coordinate(x(curves.T[n]))}, {"cy", coordinate(py)}, {"r", "3"}});
+      }
+    }
+    svg.close();
+  }
+}
+
+void drawLegend(SvgDocument &svg, const RunInput &deck, double top) {
+  svg.open("g", {{"id", "legend"}, {"font-size", "12"}});
+  svg.text(kLegendLeft, top + 4, "observation point: x, y, z", {{"font-weight", "bold"}});
+  for (int i = 0; i < deck.NOBS; ++i) {
+    double y = top + 28 + 22 * i;
+    const char *colour = kCurveColours[static_cast<std::size_t>(i) % kCurveColours.size()];
+    svg.leaf("path", {{"d", "M" + coordinate(kLegendLeft) + " " + coordinate(y - 4) + "h30"},
+                      {"stroke", colour},
+                      {"stroke-width", "2"}});
+    svg.leaf("circle", {{"cx", coordinate(kLegendLeft + 15)}, {"cy", coordinate(y - 4)}, {"r", "3"},
+                        {"fill", colour}});
+    std::string label = std::to_string(i + 1) + ": " + humanNumber(deck.XOBS[i]) + ", " +
+                        humanNumber(deck.YOBS[i]) + ", " + humanNumber(deck.ZOBS[i]);
+    double textLeft = kLegendLeft + 38, room = kLegendRight - textLeft;
+    if (textOverflows(label, 12, room)) {
+      svg.text(textLeft, y, label, {{"textLength", coordinate(room)}, {"lengthAdjust", "spacingAndGlyphs"}});
+    } else {
+      svg.text(textLeft, y, label);
+    }
+  }
+  svg.close();
+}
+
+void drawTitle(SvgDocument &svg, const std::string &title, const std::string &subtitle) {
+  svg.open("g", {{"id", "title"}});
+  double room = kWidth - 2 * kPanelLeft + 60;
+  if (textOverflows(title, 16, room)) {
+    svg.text(kPanelLeft - 30, 30, title, {{"font-size", "16"}, {"font-weight", "bold"},
+                                          {"textLength", coordinate(room)},
+                                          {"lengthAdjust", "spacingAndGlyphs"}});
+  } else {
+    svg.text(kPanelLeft - 30, 30, title, {{"font-size", "16"}, {"font-weight", "bold"}});
+  }
+  svg.text(kPanelLeft - 30, 52, subtitle, {{"font-size", "12"}, {"fill", "#444"}});
+  svg.close();
+}
+
+}  // namespace
+
+std::string deckTitle(const RunInput &deck) {
+  std::string title = deck.TITLE;
+  while (!title.empty() && (title.back() == ' ' || title.back() == '\t')) title.pop_back();
+  return title;
+}
+
+bool textOverflows(std::string_view text, double fontSize, double width) {
+  // Sans-serif glyphs average a little over half the font size.
+  return static_cast<double>(text.size()) * 0.6 * fontSize > width;
+}
+
+std::string drawCurvePicture(const JobResults &job) {
+  const Curves &curves = *job.curves;
+  const RunInput &deck = job.deck;
+  ValueRange values = rangeOf(curves);
+  const bool withLog = values.largestPositive > 0 &&
+                       values.largestPositive > 1e3 * values.smallestPositive;
+
+  Panel linear{kPanelLeft, kFirstPanelTop, kPanelWidth, kPanelHeight};
+  Panel logPanel{kPanelLeft, linear.bottom() + kPanelGap, kPanelWidth, kPanelHeight};
+  int height = static_cast<int>((withLog ? logPanel : linear).bottom() + 60);
+  SvgDocument svg{kWidth, height};
+  svg.leaf("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#fff"}});
+
+  std::string title = deckTitle(deck);
+  drawTitle(svg, "Breakthrough curves" + (title.empty() ? "" : ": " + title),
+            "job " + job.jobName + ": concentration at " + std::to_string(deck.NOBS) +
+                (deck.NOBS == 1 ? " observation point, " : " observation points, ") +
+                std::to_string(curves.T.size()) + (curves.T.size() == 1 ? " time" : " times"));
+
+  svg.open("defs");
+  defineClip(svg, "clip-linear", linear);
+  if (withLog) defineClip(svg, "clip-log", logPanel);
+  svg.close();
+
+  double t0 = curves.T.front(), t1 = curves.T.back();
+  widenEmptyRange(t0, t1);
+  AxisScale x{t0, t1, linear.left, linear.right()};
+  std::vector<Tick> timeTicks = linearTicks(t0, t1);
+
+  double c0 = std::min(values.low, 0.0), c1 = std::max(values.high, 0.0);
+  widenEmptyRange(c0, c1);
+  AxisScale y{c0, c1, linear.bottom(), linear.top};
+  drawAxes(svg, "axes-linear", linear, timeTicks, x, "time", linearTicks(c0, c1), y,
+           "concentration");
+  svg.text(linear.right(), linear.top - 8, "linear scale",
+           {{"font-size", "12"}, {"text-anchor", "end"}, {"fill", "#444"}});
+  drawCurves(svg, curves, x,
+             [&](double c) { return std::isfinite(c) ? y(c) : std::nan(""); }, "linear");
+
+  if (withLog) {
+    int high = static_cast<int>(std::ceil(std::log10(values.largestPositive)));
+    int low = static_cast<int>(std::floor(std::log10(values.smallestPositive)));
+    low = std::max(low, high - kMaxLogDecades);
+    AxisScale ly{static_cast<double>(low), static_cast<double>(high), logPanel.bottom(),
+                 logPanel.top};
+    drawAxes(svg, "axes-log", logPanel, timeTicks, x, "time", decadeTicks(low, high), ly,
+             "concentration");
+    svg.text(logPanel.right(), logPanel.top - 8, "logarithmic scale",
+             {{"font-size", "12"}, {"text-anchor", "end"}, {"fill", "#444"}});
+    // Zero and values below the panel are drawn just under it, where the
+    // clip hides them, so that a curve rises into view from the bottom edge.
+    const double under = logPanel.bottom() + 40;
+    drawCurves(svg, curves, x,
+               [&](double c) {
+                 if (std::isnan(c) || c == HUGE_VAL) return std::nan("");
+                 if (!(c > 0)) return under;
+                 return std::min(ly(std::log10(c)), under);
+               },
+               "log");
+  }
+  drawLegend(svg, deck, linear.top);
+  return svg.finish();
+}
+
+}  // namespace kolvex::plot

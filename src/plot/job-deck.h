@@ -1,0 +1,28 @@
+// The job's deck as the program itself reads and checks it: the plotting
+// program takes its observation points, times, grid and source from here,
+// never from guesses at the result files.
+#pragma once
+
+#include <filesystem>
+
+#include "driver/run-input.h"
+#include "plot/plot-error.h"
+
+namespace kolvex::plot {
+
+// The deck through the program's own reader. A deck the program cannot read
+// is a PlotError naming the line where the read failed:
+//   "plume.INP, line 7: the value cannot be read (run-time error 59:
+//    list-directed I/O syntax error)"
+//   "plume.INP, line 25: the deck ends here, but a read still needs values
+//    (run-time error 24: end-of-file during read)"
+RunInput readJobDeck(const std::filesystem::path &deckPath);
+
+// The program's input checks, in the order a run applies them. A deck that
+// fails one never produced results, so whatever result files lie beside it
+// are not this deck's:
+//   "plume.INP: the program refuses this deck (DX must be > 0), so a run of
+//    it has no results"
+void checkJobDeck(const std::filesystem::path &deckPath, const RunInput &deck);
+
+}  // namespace kolvex::plot

@@ -1,0 +1,229 @@
+// The plume picture of one distribution time: plan view and vertical section
+// as embedded palette rasters, one cell per node, and the colour legend.
+#include <algorithm>
+#include <cmath>
+
+#include "plot/job-pictures.h"
+#include "plot/plot-axes.h"
+#include "plot/png-encode.h"
+#include "plot/svg-document.h"
+
+namespace kolvex::plot {
+
+namespace {
+
+constexpr int kWidth = 1000;
+constexpr double kPanelLeft = 90, kPanelWidth = 600;
+constexpr double kFirstPanelTop = 100, kPanelGap = 90;
+constexpr double kLegendLeft = 745, kBarWidth = 22, kBarHeight = 240;
+
+struct View {
+  std::string id;                    // "plan" or "section"
+  std::string title;                 // above the panel
+  std::string verticalLabel;         // "y" or "z"
+  const std::vector<double> *nodes;  // the vertical axis' node coordinates
+  double step;                       // their spacing
+  const std::vector<double> *values; // values[i + NX * row], row 0 at the lowest coordinate
+  double sourceLow, sourceHigh;      // the source's extent along the vertical axis
+};
+
+// The panel's data range: each node is the centre of its cell, so the range
+// reaches half a step beyond the first and the last node.
+void cellRange(const std::vector<double> &nodes, double step, double &low, double &high) {
+  low = nodes.front() - 0.5 * step;
+  high = nodes.back() + 0.5 * step;
+}
+
+std::string rasterOf(const Grid &grid, const View &view, const LogColourScale &scale,
+                     const std::vector<Rgb> &palette) {
+  const int columns = grid.NX, rows = static_cast<int>(view.nodes->size());
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(columns) * rows);
+  // Picture rows run from the top, that is from the largest coordinate down.
+  for (int row = 0; row < rows; ++row) {
+    const int node = rows - 1 - row;
+    for (int i = 0; i < columns; ++i) {
+      pixels[static_cast<std::size_t>(row) * columns + i] =
+          scale.indexOf((*view.values)[static_cast<std::size_t>(i + columns * node)]);
+    }
+  }
+  return "data:image/png;base64," + base64(encodePng(columns, rows, palette, pixels));
+}
+
+void drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel &panel,
+              const LogColourScale &scale, const std::vector<Rgb> &palette) {
+  double x0, x1, v0, v1;
+  cellRange(grid.X, grid.DX, x0, x1);
+  cellRange(*view.nodes, view.step, v0, v1);
+  AxisScale x{x0, x1, panel.left, panel.right()};
+  AxisScale v{v0, v1, panel.bottom(), panel.top};
+
+  svg.open("g", {{"id", view.id}});
+  // Viewers that honour image-rendering keep every cell one flat colour;
+  // others smooth between cell centres, which blends only neighbouring bins.
+  svg.leafWithRawAttribute("image",
+                           {{"id", view.id + "-image"},
+                            {"x", coordinate(panel.left)},
+                            {"y", coordinate(panel.top)},
+                            {"width", coordinate(panel.width)},
+                            {"height", coordinate(panel.height)},
+                            {"preserveAspectRatio", "none"},
+                            {"image-rendering", "optimizeSpeed"},
+                            {"style", "image-rendering:pixelated"}},
+                           "xlink:href", rasterOf(grid, view, scale, palette));
+  // The patch lies in the plane x = 0: outlined as a narrow box around that
+  // line, white under black so that it shows on dark and pale cells alike.
+  double sx = x(0.0);
+  double top = v(view.sourceHigh), bottom = v(view.sourceLow);
+  bool visible = sx >= panel.left - 3 && sx <= panel.right() + 3 && top < panel.bottom() &&
+                 bottom > panel.top;
+  svg.open("g", {{"id", view.id + "-source"}, {"clip-path", "url(#clip-" + view.id + ")"},
+                 {"fill", "none"}});
+  for (auto [colour, width] : {std::pair{"#fff", "4"}, std::pair{"#000", "1.5"}}) {
+    svg.leaf("rect", {{"x", coordinate(sx - 3)},
+                      {"y", coordinate(top)},
+                      {"width", "6"},
+                      {"height", coordinate(std::max(bottom - top, 1.0))},
+                      {"stroke", colour},
+                      {"stroke-width", width}});
+  }
+  svg.close();
+  svg.close();
+  if (!visible) {
+    svg.text(panel.left + 6, panel.top + 16, "the source patch (at x = 0) lies outside this view",
+             {{"font-size", "12"}, {"fill", "#000"}});
+  }
+  drawAxes(svg, view.id + "-axes", panel, linearTicks(x0, x1), x, "x", linearTicks(v0, v1), v,
+           view.verticalLabel);
+  svg.text(panel.right(), panel.top - 8, view.title,
+           {{"font-size", "12"}, {"text-anchor", "end"}, {"fill", "#444"}});
+}
+
+void drawLegend(SvgDocument &svg, const LogColourScale &scale, const std::vector<Rgb> &palette,
+                bool anyNotANumber) {
+  svg.open("g", {{"id", "legend"}, {"font-size", "12"}});
+  const double top = kFirstPanelTop;
+  svg.text(kLegendLeft, top - 22, "concentration", {{"font-weight", "bold"}});
+  double below = top;
+  if (scale.hasPositive()) {
+    const int bins = scale.bins();
+    const double binHeight = kBarHeight / bins;
+    for (int bin = 0; bin < bins; ++bin) {
+      double y = top + kBarHeight - (bin + 1) * binHeight;
+      svg.leaf("rect", {{"x", coordinate(kLegendLeft)},
+                        {"y", coordinate(y)},
+                        {"width", coordinate(kBarWidth)},
+                        {"height", coordinate(binHeight + 0.5)},  // no seams between bins
+                        {"fill", hexColour(palette[static_cast<std::size_t>(2 + bin)])}});
+    }
+    svg.leaf("rect", {{"x", coordinate(kLegendLeft)}, {"y", coordinate(top)},
+                      {"width", coordinate(kBarWidth)}, {"height", coordinate(kBarHeight)},
+                      {"fill", "none"}, {"stroke", "#000"}});
+    AxisScale decade{static_cast<double>(scale.lowExponent()),
+                     static_cast<double>(scale.highExponent()), top + kBarHeight, top};
+    for (const Tick &tick : decadeTicks(scale.lowExponent(), scale.highExponent())) {
+      double y = decade(tick.value);
+      svg.leaf("path", {{"d", "M" + coordinate(kLegendLeft + kBarWidth) + " " + coordinate(y) + "h5"},
+                        {"stroke", "#000"}});
+      svg.text(kLegendLeft + kBarWidth + 8, y + 4, tick.label);
+    }
+    svg.text(kLegendLeft, top + kBarHeight + 18, "logarithmic scale", {{"fill", "#444"}});
+    below = top + kBarHeight + 34;
+  }
+  auto swatch = [&](const Rgb &colour, const std::string &label) {
+    svg.leaf("rect", {{"x", coordinate(kLegendLeft)}, {"y", coordinate(below)},
+                      {"width", coordinate(kBarWidth)}, {"height", "14"},
+                      {"fill", hexColour(colour)}, {"stroke", "#000"}});
+    svg.text(kLegendLeft + kBarWidth + 8, below + 11, label);
+    below += 22;
+  };
+  swatch(palette[LogColourScale::kBelow],
+         scale.hasPositive() ? "below " + humanNumber(std::pow(10.0, scale.lowExponent()), 1) +
+                                   ", or zero"
+                             : "zero at every time");
+  if (anyNotANumber) swatch(palette[LogColourScale::kNotANumber], "not a number");
+  svg.leaf("rect", {{"x", coordinate(kLegendLeft + kBarWidth / 2 - 3)}, {"y", coordinate(below)},
+                    {"width", "6"}, {"height", "14"}, {"fill", "none"}, {"stroke", "#000"},
+                    {"stroke-width", "1.5"}});
+  svg.text(kLegendLeft + kBarWidth + 8, below + 11, "source patch (x = 0)");
+  svg.close();
+}
+
+bool hasNotANumber(const Distribution &d) {
+  auto nan = [](double c) { return std::isnan(c); };
+  return std::any_of(d.plan.begin(), d.plan.end(), nan) ||
+         std::any_of(d.section.begin(), d.section.end(), nan);
+}
+
+// A panel's height from the aspect of its data, within bounds that keep a
+// long narrow grid readable.
+double panelHeight(double horizontalExtent, double verticalExtent, double least, double most) {
+  double height = kPanelWidth * verticalExtent / horizontalExtent;
+  if (!std::isfinite(height)) return least;
+  return std::clamp(height, least, most);
+}
+
+}  // namespace
+
+LogColourScale plumeScale(const JobResults &job) {
+  std::vector<std::vector<double>> shown;
+  for (const Distribution &d : job.distributions) {
+    shown.push_back(d.plan);
+    shown.push_back(d.section);
+  }
+  return LogColourScale::fitting(shown);
+}
+
+std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColourScale &scale) {
+  const RunInput &deck = job.deck;
+  const Grid &grid = job.grid;
+  const Distribution &d = job.distributions[n];
+  const std::vector<Rgb> palette = scale.palette();
+
+  double xExtent = grid.X.back() - grid.X.front() + grid.DX;
+  Panel plan{kPanelLeft, kFirstPanelTop, kPanelWidth,
+             panelHeight(xExtent, grid.Y.back() - grid.Y.front() + grid.DY, 140, 380)};
+  Panel section{kPanelLeft, plan.bottom() + kPanelGap, kPanelWidth,
+                panelHeight(xExtent, grid.Z.back() - grid.Z.front() + grid.DZ, 90, 240)};
+  int height = static_cast<int>(std::max(section.bottom(), kFirstPanelTop + kBarHeight + 110) + 60);
+  SvgDocument svg{kWidth, height};
+  svg.leaf("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#fff"}});
+
+  std::string title = deckTitle(deck);
+  std::string heading = "Concentration at time " + humanNumber(d.T) + (title.empty() ? "" : ": " + title);
+  svg.open("g", {{"id", "title"}});
+  double room = kWidth - kPanelLeft;
+  if (textOverflows(heading, 16, room)) {
+    svg.text(kPanelLeft - 30, 30, heading, {{"font-size", "16"}, {"font-weight", "bold"},
+                                            {"textLength", coordinate(room)},
+                                            {"lengthAdjust", "spacingAndGlyphs"}});
+  } else {
+    svg.text(kPanelLeft - 30, 30, heading, {{"font-size", "16"}, {"font-weight", "bold"}});
+  }
+  svg.text(kPanelLeft - 30, 52,
+           "job " + job.jobName + ", distribution " + std::to_string(n + 1) + " of " +
+               std::to_string(job.distributions.size()) + "; a cell per grid node",
+           {{"font-size", "12"}, {"fill", "#444"}});
+  svg.close();
+
+  svg.open("defs");
+  defineClip(svg, "clip-plan", plan);
+  defineClip(svg, "clip-section", section);
+  svg.close();
+
+  const double planZ = grid.Z[static_cast<std::size_t>(grid.planK)];
+  const double sectionY = grid.Y[static_cast<std::size_t>(grid.sectionJ)];
+  View planView{"plan",
+                "plan view at z = " + humanNumber(planZ) + " (the source spans z " +
+                    humanNumber(deck.Z1) + " to " + humanNumber(deck.Z2) + ")",
+                "y", &grid.Y, grid.DY, &d.plan, -0.5 * deck.W, 0.5 * deck.W};
+  View sectionView{"section", "vertical section at y = " + humanNumber(sectionY), "z", &grid.Z,
+                   grid.DZ, &d.section, deck.Z1, deck.Z2};
+  drawView(svg, grid, planView, plan, scale, palette);
+  drawView(svg, grid, sectionView, section, scale, palette);
+
+  bool anyNotANumber = std::any_of(job.distributions.begin(), job.distributions.end(), hasNotANumber);
+  drawLegend(svg, scale, palette, anyNotANumber);
+  return svg.finish();
+}
+
+}  // namespace kolvex::plot
