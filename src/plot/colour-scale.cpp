@@ -52,7 +52,7 @@ std::uint8_t LogColourScale::indexOf(double value) const {
   if (!(value > 0)) return kBelow;
   double position = (std::log10(value) - low_) * kBinsPerDecade;
   if (position < 0) return kBelow;
-  int bin = std::min(static_cast<int>(position), bins() - 1);
+  int bin = position < bins() ? static_cast<int>(position) : bins() - 1;
   return static_cast<std::uint8_t>(2 + bin);
 }
 

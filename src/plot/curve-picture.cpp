@@ -150,7 +150,7 @@ std::string drawCurvePicture(const JobResults &job) {
   Panel logPanel{kPanelLeft, linear.bottom() + kPanelGap, kPanelWidth, kPanelHeight};
   int height = static_cast<int>((withLog ? logPanel : linear).bottom() + 60);
   SvgDocument svg{kWidth, height};
-  svg.leaf("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#fff"}});
+  svg.leaf("rect", {{"width", std::to_string(kWidth)}, {"height", std::to_string(height)}, {"fill", "#fff"}});
 
   std::string title = deckTitle(deck);
   drawTitle(svg, "Breakthrough curves" + (title.empty() ? "" : ": " + title),

@@ -30,6 +30,11 @@ std::string fileLabel(const fs::path &path) { return path.filename().string(); }
   throw PlotError(fileLabel(path) + ", line " + std::to_string(line) + ": " + what);
 }
 
+// "1 curve time", "3 curve times".
+std::string counted(long long n, const std::string &what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 std::string inQuotes(std::string_view text) { return "\"" + std::string{text} + "\""; }
 
 std::string shown(double value) {
@@ -236,7 +241,7 @@ Curves readCurves(const fs::path &obsPath, const RunInput &deck) {
     for (std::size_t b = 0; b < blockShape.size(); ++b) {
       if (!file.next(line)) {
         failAt(obsPath, file.number() + 1,
-               "missing: the deck gives " + std::to_string(NBTC) + " curve times, the file ends after " +
+               "missing: the deck gives " + counted(NBTC, "curve time") + ", the file ends after " +
                    std::to_string(n - 1));
       }
       std::array<double, kMaxFields> values =
@@ -258,7 +263,7 @@ Curves readCurves(const fs::path &obsPath, const RunInput &deck) {
   }
   if (file.next(line)) {
     failAt(obsPath, file.number(),
-           "more lines than the deck's " + std::to_string(std::max(NBTC, 0)) + " curve times fill");
+           "a line beyond the deck's " + counted(std::max(NBTC, 0), "curve time"));
   }
   return curves;
 }
@@ -325,8 +330,7 @@ std::vector<Distribution> readUcn(const fs::path &ucnPath, const Grid &grid, con
     }
     out.push_back(std::move(d));
   }
-  file.expectEnd("more records than the deck's " + std::to_string(deck.NTIMES) +
-                 " distribution times fill");
+  file.expectEnd("a record beyond the deck's " + counted(deck.NTIMES, "distribution time"));
   return out;
 }
 
@@ -368,7 +372,7 @@ std::vector<Distribution> readAsc(const fs::path &ascPath, const Grid &grid, con
   }
   if (file.next(line)) {
     failAt(ascPath, file.number(),
-           "more lines than the deck's " + std::to_string(deck.NTIMES) + " distribution times fill");
+           "a line beyond the deck's " + counted(deck.NTIMES, "distribution time"));
   }
   return out;
 }
@@ -389,7 +393,7 @@ JobResults readJobResults(const fs::path &base) {
     fs::path obs = withExtension(".OBS");
     if (!fs::is_regular_file(obs)) {
       throw PlotError(fileLabel(obs) + ": no such file, but the deck asks for breakthrough curves at " +
-                      std::to_string(deck.NOBS) + (deck.NOBS == 1 ? " point" : " points"));
+                      counted(deck.NOBS, "point"));
     }
     job.curves = readCurves(obs, deck);
   }
@@ -404,8 +408,7 @@ JobResults readJobResults(const fs::path &base) {
       job.distributions = readAsc(asc, job.grid, deck);
     } else {
       throw PlotError(fileLabel(ucn) + ": no such file, nor " + fileLabel(asc) +
-                      ", but the deck asks for distributions at " + std::to_string(deck.NTIMES) +
-                      (deck.NTIMES == 1 ? " time" : " times"));
+                      ", but the deck asks for distributions at " + counted(deck.NTIMES, "time"));
     }
   }
 

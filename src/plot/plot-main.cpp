@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plot/job-pictures.h"
@@ -45,9 +46,15 @@ int plotJob(const std::string &jobId) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2 || std::string{argv[1]}.empty() || argv[1][0] == '-') {
+  // An empty JOBID is a job too: the program then names its files ".INP",
+  // ".OBS" and so on.
+  if (argc != 2) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (std::string_view{argv[1]} == "-h" || std::string_view{argv[1]} == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   std::string jobId = argv[1];
   try {

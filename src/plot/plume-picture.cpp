@@ -115,7 +115,7 @@ void drawLegend(SvgDocument &svg, const LogColourScale &scale, const std::vector
                         {"height", coordinate(binHeight + 0.5)},  // no seams between bins
                         {"fill", hexColour(palette[static_cast<std::size_t>(2 + bin)])}});
     }
-    svg.leaf("rect", {{"x", coordinate(kLegendLeft)}, {"y", coordinate(top)},
+    svg.leaf("rect", {{"id", "legend-bar"}, {"x", coordinate(kLegendLeft)}, {"y", coordinate(top)},
                       {"width", coordinate(kBarWidth)}, {"height", coordinate(kBarHeight)},
                       {"fill", "none"}, {"stroke", "#000"}});
     AxisScale decade{static_cast<double>(scale.lowExponent()),
@@ -129,8 +129,8 @@ void drawLegend(SvgDocument &svg, const LogColourScale &scale, const std::vector
     svg.text(kLegendLeft, top + kBarHeight + 18, "logarithmic scale", {{"fill", "#444"}});
     below = top + kBarHeight + 34;
   }
-  auto swatch = [&](const Rgb &colour, const std::string &label) {
-    svg.leaf("rect", {{"x", coordinate(kLegendLeft)}, {"y", coordinate(below)},
+  auto swatch = [&](const Rgb &colour, const std::string &label, const std::string &id) {
+    svg.leaf("rect", {{"id", id}, {"x", coordinate(kLegendLeft)}, {"y", coordinate(below)},
                       {"width", coordinate(kBarWidth)}, {"height", "14"},
                       {"fill", hexColour(colour)}, {"stroke", "#000"}});
     svg.text(kLegendLeft + kBarWidth + 8, below + 11, label);
@@ -139,8 +139,9 @@ void drawLegend(SvgDocument &svg, const LogColourScale &scale, const std::vector
   swatch(palette[LogColourScale::kBelow],
          scale.hasPositive() ? "below " + humanNumber(std::pow(10.0, scale.lowExponent()), 1) +
                                    ", or zero"
-                             : "zero at every time");
-  if (anyNotANumber) swatch(palette[LogColourScale::kNotANumber], "not a number");
+                             : "zero at every time",
+         "legend-below");
+  if (anyNotANumber) swatch(palette[LogColourScale::kNotANumber], "not a number", "legend-nan");
   svg.leaf("rect", {{"x", coordinate(kLegendLeft + kBarWidth / 2 - 3)}, {"y", coordinate(below)},
                     {"width", "6"}, {"height", "14"}, {"fill", "none"}, {"stroke", "#000"},
                     {"stroke-width", "1.5"}});
@@ -186,7 +187,7 @@ std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColo
                 panelHeight(xExtent, grid.Z.back() - grid.Z.front() + grid.DZ, 90, 240)};
   int height = static_cast<int>(std::max(section.bottom(), kFirstPanelTop + kBarHeight + 110) + 60);
   SvgDocument svg{kWidth, height};
-  svg.leaf("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#fff"}});
+  svg.leaf("rect", {{"width", std::to_string(kWidth)}, {"height", std::to_string(height)}, {"fill", "#fff"}});
 
   std::string title = deckTitle(deck);
   std::string heading = "Concentration at time " + humanNumber(d.T) + (title.empty() ? "" : ": " + title);

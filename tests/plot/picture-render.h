@@ -1,0 +1,61 @@
+// What the plotting tests share: running the plotting program with its
+// argument, rendering SVG text with rsvg-convert, and finding where in the
+// rendering an element's ink lies, by rendering the picture with and without
+// the element and comparing pixels.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plot/png-decode.h"
+#include "support/test-support.h"
+
+namespace kolvex::test::plot {
+
+// kolvex5i-plot of this build, under the emulator in the 32-bit build.
+Program plotProgram();
+
+// Runs `program` with `arguments` in `dir`; standard input is empty, standard
+// output and standard error are files read back.
+ProgramRun runWith(const Program &program, const std::vector<std::string> &arguments,
+                   const std::filesystem::path &dir);
+
+// Runs the built program on the deck `jobId`.INP of `dir` and fails the
+// calling test when the run does not end with status 0.
+void runJob(const std::filesystem::path &dir, const std::string &jobId);
+
+// The SVG text rendered at its own size; throws std::runtime_error when
+// rsvg-convert refuses it (the message holds what rsvg-convert said).
+Image render(const std::string &svg);
+
+// The picture's canvas grown by `margin` on every side, its content where it
+// was relative to the original frame: ink drawn outside the picture shows up.
+std::string padded(const std::string &svg, int margin);
+
+// The picture without the element whose id is `id` (with all it contains);
+// throws std::runtime_error when there is no such element.
+std::string without(const std::string &svg, std::string_view id);
+
+// A numeric attribute of the element whose id is `id`.
+double attributeOf(const std::string &svg, std::string_view id, std::string_view name);
+
+struct Box {
+  int left = 0, top = 0, right = -1, bottom = -1;  // inclusive pixel bounds
+  bool empty() const { return right < left; }
+};
+
+// Where the element `id` puts ink: the pixels that change when it is taken
+// out, in the picture's own coordinates (they may reach beyond its frame).
+struct Ink {
+  Box box;
+  std::vector<std::pair<int, int>> pixels;  // (x, y)
+};
+Ink inkOf(const std::string &svg, std::string_view id);
+
+// The picture's size from its root element.
+int widthOf(const std::string &svg);
+int heightOf(const std::string &svg);
+
+}  // namespace kolvex::test::plot

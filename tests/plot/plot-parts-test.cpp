@@ -1,0 +1,228 @@
+// The parts the pictures are made of: result fields read back, axis ticks,
+// the colour scale, the PNG raster and the SVG text renderings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "plot/colour-scale.h"
+#include "plot/job-results.h"
+#include "plot/plot-axes.h"
+#include "plot/png-decode.h"
+#include "plot/png-encode.h"
+#include "plot/svg-document.h"
+
+namespace kolvex::plot {
+namespace {
+
+using test::plot::decodePng;
+
+TEST(ResultFields, ReadAsTheWriterRendersThem) {
+  constexpr struct {
+    const char *field;
+    double want;  // NaN: not a number expected
+  } kCases[]{
+      {"    1.234E+04", 12340.0},
+      {"   -1.234E+04", -12340.0},
+      {"    1.000-100", 1.0e-100},
+      {"   -2.500-101", -2.5e-101},
+      {"    0.000E+00", 0.0},
+      {"    9.999E+99", 9.999e99},
+      {"          NaN", NAN},
+      {"     Infinity", HUGE_VAL},
+      {"    -Infinity", -HUGE_VAL},
+      {" ************", NAN},
+  };
+  for (const auto &row : kCases) {
+    std::optional<double> got = parseResultField(row.field);
+    ASSERT_TRUE(got.has_value()) << row.field;
+    if (std::isnan(row.want)) {
+      EXPECT_TRUE(std::isnan(*got)) << row.field;
+    } else {
+      EXPECT_EQ(*got, row.want) << row.field;
+    }
+  }
+  for (const char *bad : {"             ", "    1.2x4E+04", "  1.2.34E+04 ", "  1.234E+04 x", "   --1.0E+00"})
+    EXPECT_FALSE(parseResultField(bad).has_value()) << '"' << bad << '"';
+}
+
+TEST(AxisTicks, LinearStepsOfOneTwoOrFive) {
+  const struct {
+    double low, high;
+    int target;
+    std::vector<std::string> want;
+  } kCases[]{
+      {0, 1825, 6, {"0", "500", "1000", "1500"}},
+      {0, 0.3, 4, {"0", "0.1", "0.2", "0.3"}},
+      {-30, 30, 6, {"-30", "-20", "-10", "0", "10", "20", "30"}},
+      {-2.5, 102.5, 6, {"0", "20", "40", "60", "80", "100"}},
+      {1000, 1010, 5, {"1000", "1002", "1004", "1006", "1008", "1010"}},
+      {0, 5e-7, 5, {"0", "1e-7", "2e-7", "3e-7", "4e-7", "5e-7"}},
+      {3, 3, 5, {}},
+  };
+  for (const auto &row : kCases) {
+    std::vector<std::string> got;
+    for (const Tick &tick : linearTicks(row.low, row.high, row.target)) {
+      got.push_back(tick.label);
+      EXPECT_GE(tick.value, row.low - 1e-12 * std::fabs(row.low));
+      EXPECT_LE(tick.value, row.high + 1e-12 * std::fabs(row.high));
+    }
+    EXPECT_EQ(got, row.want) << row.low << " to " << row.high;
+  }
+}
+
+TEST(AxisTicks, DecadesKeepTheTopAndThinOutBeyondEight) {
+  const struct {
+    int low, high;
+    std::vector<std::string> want;
+  } kCases[]{
+      {-3, 0, {"0.001", "0.01", "0.1", "1"}},
+      {-5, 2, {"1e-5", "0.0001", "0.001", "0.01", "0.1", "1", "10", "100"}},
+      {-6, 2, {"1e-6", "0.0001", "0.01", "1", "100"}},
+      {-10, 2, {"1e-10", "1e-8", "1e-6", "0.0001", "0.01", "1", "100"}},
+      {5, 7, {"100000", "1e6", "1e7"}},
+  };
+  for (const auto &row : kCases) {
+    std::vector<std::string> got;
+    for (const Tick &tick : decadeTicks(row.low, row.high)) got.push_back(tick.label);
+    EXPECT_EQ(got, row.want) << row.low << " to " << row.high;
+  }
+}
+
+TEST(AxisScale, MapsAndWidens) {
+  AxisScale up{0, 10, 400, 100};  // an axis that points up
+  EXPECT_EQ(up(0), 400);
+  EXPECT_EQ(up(10), 100);
+  EXPECT_EQ(up(5), 250);
+  const struct {
+    double low, high, wantLow, wantHigh;
+  } kCases[]{{5, 5, 4.5, 5.5}, {0, 0, 0, 1}, {-2, -2, -2.2, -1.8}, {1, 3, 1, 3}};
+  for (const auto &row : kCases) {
+    double low = row.low, high = row.high;
+    widenEmptyRange(low, high);
+    EXPECT_DOUBLE_EQ(low, row.wantLow) << row.low;
+    EXPECT_DOUBLE_EQ(high, row.wantHigh) << row.low;
+  }
+}
+
+TEST(ColourScale, FitsWholeDecadesWithinSix) {
+  const struct {
+    std::vector<double> values;
+    int low, high;
+    bool positive;
+  } kCases[]{
+      {{3e-4, 42}, -4, 2, true},
+      {{1e-9, 5}, -5, 1, true},
+      {{100}, 1, 2, true},           // at least one decade
+      {{0, 7, -3, NAN, HUGE_VAL}, 0, 1, true},  // only finite positive values count
+      {{0, 0}, 0, 1, false},
+  };
+  for (const auto &row : kCases) {
+    std::vector<std::vector<double>> sets{row.values};
+    LogColourScale scale = LogColourScale::fitting(sets);
+    EXPECT_EQ(scale.lowExponent(), row.low) << row.values.size();
+    EXPECT_EQ(scale.highExponent(), row.high) << row.values.size();
+    EXPECT_EQ(scale.hasPositive(), row.positive);
+    EXPECT_EQ(scale.palette().size(), static_cast<std::size_t>(2 + scale.bins()));
+  }
+}
+
+TEST(ColourScale, BinsByDecadeAndOwnColoursForBelowAndNotANumber) {
+  std::vector<std::vector<double>> sets{{1e-4, 99}};
+  LogColourScale scale = LogColourScale::fitting(sets);  // 1e-4 to 100: 48 bins
+  ASSERT_EQ(scale.bins(), 48);
+  const struct {
+    double value;
+    int want;
+  } kCases[]{
+      {0, LogColourScale::kBelow},       {-5, LogColourScale::kBelow},
+      {9.9e-5, LogColourScale::kBelow},  {NAN, LogColourScale::kNotANumber},
+      {1e-4, 2},                         {1.0, 2 + 32},
+      {1.0e-1 * 1.0001, 2 + 24},         {99, 2 + 47},
+      {100, 2 + 47},                     {HUGE_VAL, 2 + 47},
+  };
+  for (const auto &row : kCases) EXPECT_EQ(scale.indexOf(row.value), row.want) << row.value;
+  // The ramp darkens bin by bin, and neither special colour is one of its.
+  std::vector<Rgb> palette = scale.palette();
+  auto lightness = [](Rgb c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; };
+  for (std::size_t i = 3; i < palette.size(); ++i)
+    EXPECT_LE(lightness(palette[i]), lightness(palette[i - 1]) + 1e-9) << "bin " << i - 2;
+  for (std::size_t i = 2; i < palette.size(); ++i) {
+    EXPECT_NE(hexColour(palette[i]), hexColour(palette[LogColourScale::kBelow]));
+    EXPECT_NE(hexColour(palette[i]), hexColour(palette[LogColourScale::kNotANumber]));
+  }
+  EXPECT_EQ(hexColour({255, 0, 16}), "#ff0010");
+}
+
+TEST(PngEncode, ChecksumsAndBase64) {
+  auto bytes = [](std::string_view s) {
+    return std::span<const std::uint8_t>{reinterpret_cast<const std::uint8_t *>(s.data()), s.size()};
+  };
+  EXPECT_EQ(crc32(bytes("IEND")), 0xAE426082u);
+  EXPECT_EQ(crc32(bytes("123456789")), 0xCBF43926u);
+  EXPECT_EQ(adler32(bytes("Wikipedia")), 0x11E60398u);
+  using namespace std::literals;
+  constexpr struct {
+    std::string_view in;
+    const char *want;
+  } kCases[]{{""sv, ""}, {"M"sv, "TQ=="}, {"Ma"sv, "TWE="}, {"Man"sv, "TWFu"}, {"\xff\xfe\xfd\x00"sv, "//79AA=="}};
+  for (const auto &row : kCases) EXPECT_EQ(base64(row.in), row.want) << row.want;
+}
+
+TEST(PngEncode, DecodesToTheSamePixels) {
+  // 70000 pixels: the stream needs two stored blocks of at most 65535 bytes.
+  const int width = 350, height = 200;
+  std::vector<Rgb> palette{{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {10, 20, 30}};
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 7 + i / width) % 4);
+  std::string png = encodePng(width, height, palette, pixels);
+  EXPECT_LT(png.size(), pixels.size() + height + 200);  // about a byte per pixel
+  test::plot::Image image = decodePng(png);
+  ASSERT_EQ(image.width, width);
+  ASSERT_EQ(image.height, height);
+  for (int y = 0; y < height; y += 7) {
+    for (int x = 0; x < width; x += 3) {
+      Rgb want = palette[pixels[static_cast<std::size_t>(y) * width + x]];
+      const test::plot::Rgba &got = image.at(x, y);
+      ASSERT_EQ((std::array<int, 4>{got.r, got.g, got.b, got.a}), (std::array<int, 4>{want.r, want.g, want.b, 255}))
+          << x << ", " << y;
+    }
+  }
+  std::vector<Rgb> one{{1, 2, 3}};
+  std::vector<std::uint8_t> single{0};
+  EXPECT_EQ(encodePng(1, 1, one, single).size(), 85u);
+}
+
+TEST(SvgText, EscapesAndNumbers) {
+  EXPECT_EQ(xmlEscape("a<b & \"c\" 'd' >"), "a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt;");
+  EXPECT_EQ(xmlEscape(std::string{"tab\there\x01\x1f"}), "tab\there");
+  const struct {
+    double value;
+    const char *coordinate;
+  } kCoordinates[]{{12.5, "12.5"}, {3.14159, "3.14"}, {-0.001, "0"}, {40, "40"}, {-7.256, "-7.26"}};
+  for (const auto &row : kCoordinates) EXPECT_EQ(coordinate(row.value), row.coordinate) << row.value;
+  const struct {
+    double value;
+    int digits;
+    const char *want;
+  } kNumbers[]{{25, 4, "25"},          {0.00015, 4, "0.00015"}, {1234567, 4, "1.235e6"},
+               {1e-7, 4, "1e-7"},      {NAN, 4, "NaN"},         {-HUGE_VAL, 4, "-Infinity"},
+               {150000, 2, "150000"},  {730, 4, "730"},         {0, 4, "0"}};
+  for (const auto &row : kNumbers) EXPECT_EQ(humanNumber(row.value, row.digits), row.want) << row.value;
+}
+
+TEST(SvgText, ElementsNestAndCloseInOrder) {
+  SvgDocument svg{40, 30};
+  svg.open("g", {{"id", "a&b"}});
+  svg.leaf("rect", {{"width", "10"}});
+  svg.text(1.005, 2, "c < 1");
+  std::string text = svg.finish();
+  EXPECT_EQ(text.substr(0, 38), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  EXPECT_NE(text.find("<g id=\"a&amp;b\">\n<rect width=\"10\"/>\n<text x=\"1\" y=\"2\">c &lt; 1</text>\n</g>\n</svg>\n"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace kolvex::plot
