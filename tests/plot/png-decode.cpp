@@ -173,6 +173,28 @@ std::string inflateZlib(std::string_view stream) {
   return out;
 }
 
+std::string base64Decoded(std::string_view text) {
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (char c : text) {
+    int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 26
+            : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '+'             ? 62
+            : c == '/'             ? 63
+                                   : -1;
+    if (v < 0) continue;  // padding
+    bits = bits << 6 | static_cast<unsigned>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
 Image decodePng(std::string_view file) {
   if (file.substr(0, 8) != std::string_view{"\x89PNG\r\n\x1a\n", 8})
     throw std::runtime_error("png: no PNG signature");

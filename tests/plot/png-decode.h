@@ -27,6 +27,9 @@ struct Image {
 // damaged stream.
 std::string inflateZlib(std::string_view stream);
 
+// Standard base64 text back to its bytes: "TWFu" -> "Man".
+std::string base64Decoded(std::string_view text);
+
 // A PNG file of bit depth 8, not interlaced; throws std::runtime_error for
 // anything else.
 Image decodePng(std::string_view file);
