@@ -1,6 +1,8 @@
 // The deck, read by read in deck order, and the values derived from it.
 #include "driver/run-input.h"
 
+#include <algorithm>
+
 #include "recordio/free-form-read.h"
 
 namespace kolvex {
@@ -53,12 +55,13 @@ void readDeck(InputFile &deck, RunInput &in) {
   if (in.NOBS >= 1) readLine(deck, in.tMIN, in.tMAX, in.DELt);
   readLine(deck, in.NTIMES);
   if (in.NTIMES >= 1) {
-    // All NTIMES values in one read; only the first ten are kept.
+    // All NTIMES values in one read; only the first ten are kept. The rest
+    // are skipped, not stored one by one: NTIMES may be 2147483647 with one
+    // repeated value for all of them.
     FreeFormRead read{deck};
-    for (std::int32_t i = 0; i < in.NTIMES; ++i) {
-      double ignored = 0;
-      read.next(i < kMaxTimes ? in.TIMES[i] : ignored);
-    }
+    const std::int32_t kept = std::min(in.NTIMES, kMaxTimes);
+    for (std::int32_t i = 0; i < kept; ++i) read.next(in.TIMES[i]);
+    read.skip(in.NTIMES - kept);
     read.end();
     readLine(deck, in.XMIN, in.XMAX, in.DX);
     readLine(deck, in.YMIN, in.YMAX, in.DY);

@@ -41,8 +41,11 @@ void setRunFloatingPointMode() {
 
 void runJob() {
   setRunFloatingPointMode();
-  // A closed pipe on standard output must not kill the run mid-record.
+  // A closed pipe on standard output must not kill the run mid-record, nor
+  // must a file size limit (ulimit -f): the write then fails, and a failed
+  // write is run-time error 38 with every file closed on its records.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   ConsoleOutput &console = ConsoleOutput::instance();
   {
     FormattedWrite banner{console, kBanner};
@@ -67,6 +70,9 @@ void runJob() {
   files.LST.open(kUnitLST, jobFileName(base, ".LST"));
 
   static RunInput input;
+  // Every run starts from the zeroed values of a fresh process, also when the
+  // process has run a job before (the whole-run fuzz target runs many).
+  input = RunInput{};
   readDeck(files.INP, input);
   files.INP.close();
 

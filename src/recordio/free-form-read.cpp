@@ -2,6 +2,7 @@
 // number tokens and their exact conversion) and the fixed-width text read.
 #include "recordio/free-form-read.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -267,6 +268,19 @@ void FreeFormRead::next(std::int32_t &item) {
     if (value > INT32_MAX) fail(kConversionError);
   }
   item = static_cast<std::int32_t>(value);
+}
+
+void FreeFormRead::skip(std::int32_t count) {
+  while (count > 0 && !listEnded_) {
+    // One value in full: it starts a repeat if there is one, and checks the
+    // repeated constant; every further copy of it reads the same.
+    double dropped = 0.0;
+    next(dropped);
+    --count;
+    const std::int32_t copies = std::min(count, repeatLeft_);
+    repeatLeft_ -= copies;
+    count -= copies;
+  }
 }
 
 void textRead(InputFile &input, std::string &text, std::size_t width) {

@@ -50,6 +50,10 @@ class FreeFormRead {
   //   integer: "12" -> 12;  "12.0", "1E1", "2147483648" -> 64;  "+", "E5" -> 59
   void next(double &item);
   void next(std::int32_t &item);
+  // `count` real items whose values are not kept: the same reads, errors and
+  // end of list as `count` calls of next, but the rest of a repeat ("r*c" or
+  // "r*") is taken in one step, so that "2147483647*5.0" costs one value.
+  void skip(std::int32_t count);
   // end: the rest of the current line is discarded.
   void end();
 

@@ -293,6 +293,58 @@ TEST_F(FreeFormReadTest, AStatementWithoutItemsConsumesOneLine) {
   EXPECT_EQ(value, 3.0);
 }
 
+// skip(n) then next(item) in one statement: the item gets what the (n+1)th
+// next would have given, or the run ends as n nexts would have ended it. The
+// rows with 2147483646 items finish at once only if a repeat is taken whole.
+const struct {
+  const char *deck;
+  std::int32_t skipped;
+  double want;
+  int status;  // 0: the statement completes
+} kSkipCases[]{
+    {"1 2 3 4\n", 3, 4.0, 0},
+    {"1\n\n2, 3\n4\n", 3, 4.0, 0},
+    {"3*5.0 7\n", 3, 7.0, 0},
+    {"3*5.0 7\n", 2, 5.0, 0},
+    {"1 2*5.0 7\n", 2, 5.0, 0},
+    {"2147483647*5.0\n", 2147483646, 5.0, 0},
+    {"2147483647*\n", 2147483646, kKeep, 0},
+    {"2147483647*5.0 7\n", 2147483647, 7.0, 0},
+    {"1,,3 4\n", 3, 4.0, 0},
+    {"1 2 / 7\n", 5, kKeep, 0},
+    {"1 2\n", 0, 1.0, 0},
+    {"1 2\n", 3, 0.0, 24},
+    {"2147483647*5.0\n", 2147483647, 0.0, 24},
+    {"2*abc 7\n", 2, 0.0, 59},
+    {"1 2 1E999 7\n", 3, 0.0, 64},
+    {"2147483647*1E999\n", 2147483646, 0.0, 64},
+};
+
+TEST_F(FreeFormReadTest, SkippedItemsReadLikeItemsNotKept) {
+  for (const auto &c : kSkipCases) {
+    SCOPED_TRACE(std::string(c.deck) + " skipping " + std::to_string(c.skipped));
+    Deck deck{c.deck};
+    double item = kKeep;
+    std::string err;
+    int status = runToEnd(
+        [&] {
+          FreeFormRead read{deck.input()};
+          read.skip(c.skipped);
+          read.next(item);
+          read.end();
+          throw RunEnded{0};
+        },
+        err);
+    EXPECT_EQ(status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(bitsOf(item), bitsOf(c.want));
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(err, reportLine(c.status, deck.path()));
+    }
+  }
+}
+
 // One integer item: a value, or the status the run ends with.
 constexpr struct {
   const char *token;

@@ -1,6 +1,7 @@
 #include "support/test-support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,7 +100,7 @@ ProgramRun runProgram(const fs::path &dir, const std::string &input) {
   return run;
 }
 
-Program builtProgram() { return {KOLVEX_PROGRAM_PATH, KOLVEX_EMULATOR}; }
+Program builtProgram() { return {KOLVEX_PROGRAM_PATH, KOLVEX_EMULATOR, {}}; }
 
 namespace {
 
@@ -128,6 +129,7 @@ TimedRun runProgramWithin(const Program &program, const fs::path &dir, const std
   // only makes system calls.
   const std::string out = (io / "stdout").string(), err = (io / "stderr").string();
   std::vector<const char *> argv;
+  for (const std::string &word : program.launcher) argv.push_back(word.c_str());
   if (!program.emulator.empty()) argv.push_back(program.emulator.c_str());
   argv.push_back(program.path.c_str());
   argv.push_back(nullptr);
@@ -144,7 +146,7 @@ TimedRun runProgramWithin(const Program &program, const fs::path &dir, const std
     int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (outFd >= 0 && errFd >= 0 && ::dup2(inPipe[0], 0) == 0 && ::dup2(outFd, 1) == 1 &&
         ::dup2(errFd, 2) == 2 && ::chdir(dir.c_str()) == 0) {
-      ::execv(argv[0], const_cast<char *const *>(argv.data()));
+      ::execvp(argv[0], const_cast<char *const *>(argv.data()));
     }
     int code = errno;
     (void)!::write(errorPipe[1], &code, sizeof code);
@@ -165,17 +167,18 @@ TimedRun runProgramWithin(const Program &program, const fs::path &dir, const std
   int inFd = inPipe[1];
   std::size_t fed = 0;
   int wstatus = 0;
+  struct rusage usage {};
   for (;;) {
     if (inFd >= 0 && (!feed(inFd, input, fed) || fed == input.size())) {
       ::close(inFd);
       inFd = -1;
     }
-    pid_t done = ::waitpid(child, &wstatus, WNOHANG);
+    pid_t done = ::wait4(child, &wstatus, WNOHANG, &usage);
     if (done == child) break;
     if (std::chrono::steady_clock::now() >= deadline) {
       ::kill(-child, SIGKILL);
       ::kill(child, SIGKILL);
-      ::waitpid(child, &wstatus, 0);
+      ::wait4(child, &wstatus, 0, &usage);
       result.timedOut = true;
       break;
     }
@@ -183,6 +186,7 @@ TimedRun runProgramWithin(const Program &program, const fs::path &dir, const std
   }
   if (inFd >= 0) ::close(inFd);
   ::sigaction(SIGPIPE, &previous, nullptr);
+  result.maxResidentKiB = usage.ru_maxrss;
 
   int code = 0;
   if (::read(errorPipe[0], &code, sizeof code) == static_cast<ssize_t>(sizeof code))

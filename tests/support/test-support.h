@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kolvex::test {
 
@@ -66,6 +67,10 @@ ProgramRun runProgram(const std::filesystem::path &dir, const std::string &input
 struct Program {
   std::string path;
   std::string emulator;
+  // Started first, with the emulator (if any), the path and no further
+  // argument after it: e.g. {"setpriv", "--reuid=nobody", ...} to run the
+  // program as another user. Empty: the program is started directly.
+  std::vector<std::string> launcher;
 };
 
 // The program this test suite was built with, as runProgram runs it.
@@ -79,6 +84,8 @@ struct TimedRun {
   int signal = 0;          // the signal that ended the program
   bool timedOut = false;   // killed, with its whole process group, at the limit
   std::string startError;  // why the program could not be started
+  long maxResidentKiB = 0; // the largest resident set of the program (and its
+                           // emulator), from the kernel's account at its end
 };
 
 // Runs `program` in `dir` the way a user's script does: no arguments, `input`

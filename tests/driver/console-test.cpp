@@ -1,0 +1,177 @@
+// The console as a user sees it: the program runs in a real pseudo-terminal,
+// the answer is typed after the prompt shows, and the bytes the terminal
+// receives are replayed on a simple screen (carriage return to column 1, line
+// feed to the next line, characters overwrite). Shown: the banner without its
+// "+", the prompt, the progress line overwritten in place, and messages on
+// standard error from the first column of a new line.
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <vector>
+
+#include "driver/deck-fixture.h"
+#include "support/test-support.h"
+
+namespace kolvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TerminalRun {
+  std::string bytes;  // everything the terminal received, echo included
+  int status = -1;
+};
+
+// Runs the program on a pseudo-terminal in `dir` (standard input, output and
+// error all on it); types `answer` and Enter once the prompt's line has ended.
+TerminalRun runOnTerminal(const fs::path &dir, const std::string &answer) {
+  const Program program = builtProgram();
+  std::vector<const char *> argv;
+  if (!program.emulator.empty()) argv.push_back(program.emulator.c_str());
+  argv.push_back(program.path.c_str());
+  argv.push_back(nullptr);
+  const std::string where = dir.string();
+
+  int master = -1;
+  struct winsize size {};
+  size.ws_row = 40;
+  size.ws_col = 250;
+  pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) throw std::runtime_error("forkpty failed");
+  if (child == 0) {
+    if (::chdir(where.c_str()) == 0) ::execv(argv[0], const_cast<char *const *>(argv.data()));
+    ::_exit(127);
+  }
+
+  TerminalRun run;
+  const std::string promptShown = "INPUT JOBID FOR FILE SPECIFICATION: \r\n";
+  bool typed = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ADD_FAILURE() << "the program did not end in time; the terminal shows:\n" << run.bytes;
+      break;
+    }
+    pollfd wait{master, POLLIN, 0};
+    if (::poll(&wait, 1, 100) < 0 && errno != EINTR) break;
+    if (wait.revents & (POLLIN | POLLHUP | POLLERR)) {
+      char block[4096];
+      ssize_t n = ::read(master, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // EIO: every end of the terminal's slave side is closed
+      run.bytes.append(block, static_cast<std::size_t>(n));
+    }
+    if (!typed && run.bytes.find(promptShown) != std::string::npos) {
+      const std::string keys = answer + "\r";  // Enter sends a carriage return
+      if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        ADD_FAILURE() << "cannot type on the terminal";
+      typed = true;
+    }
+  }
+  ::close(master);
+  int wstatus = 0;
+  ::waitpid(child, &wstatus, 0);
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return run;
+}
+
+// The screen after the bytes: one string per line, trailing empty lines cut.
+std::vector<std::string> screenOf(const std::string &bytes) {
+  std::vector<std::string> lines(1);
+  std::size_t row = 0, column = 0;
+  for (char c : bytes) {
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      if (++row == lines.size()) lines.emplace_back();
+    } else {
+      std::string &line = lines[row];
+      if (line.size() <= column) line.resize(column + 1, ' ');
+      line[column++] = c;
+    }
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+const std::vector<std::string> kStart{
+    "Kolvex5I - Quessolant from a patch source with decaying source concentration",
+    "",
+    "INPUT JOBID FOR FILE SPECIFICATION: ",
+    "case",  // the terminal's echo of the answer
+    "",      // the empty record after the answer
+};
+
+std::vector<std::string> startThen(std::vector<std::string> more) {
+  std::vector<std::string> lines = kStart;
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+// Curves at the times 0, 5 and 10; no grid.
+Deck curveDeck() {
+  Deck deck;
+  deck.observations = "1\n50.0 0.0 2.5\n0.0 10.0 5.0\n";
+  deck.distributions = "0\n";
+  return deck;
+}
+
+TEST(Console, BannerPromptAndProgressOverwrittenInPlace) {
+  TempDir dir;
+  writeFile(dir / "case.INP", curveDeck().text());
+  TerminalRun run = runOnTerminal(dir.path(), "case");
+  EXPECT_EQ(run.status, 0);
+  // The banner is the first thing shown, without its line-control "+".
+  EXPECT_EQ(run.bytes.rfind(kStart[0] + "\r\n", 0), 0u) << run.bytes;
+  // Each time returns to the start of the progress line: no line feed
+  // between them, one after the last at the end of the run.
+  EXPECT_NE(run.bytes.find("CALCULATING CONCENTRATIONS FOR BTC AT TIME :\r\n"
+                           "\r   0.000E+00\r   5.000E+00\r   1.000E+01\r\n"),
+            std::string::npos)
+      << run.bytes;
+  EXPECT_EQ(screenOf(run.bytes),
+            startThen({"CALCULATING CONCENTRATIONS FOR BTC AT TIME :", "   1.000E+01"}));
+}
+
+TEST(Console, MessagesStartInTheFirstColumnOfANewLine) {
+  const struct {
+    const char *name;
+    void (*prepare)(const fs::path &dir, Deck &deck);
+    int status;
+    std::vector<std::string> after;  // the lines after the start, {DIR} for the directory
+  } cases[] = {
+      {"a failed check right after the answer",
+       [](const fs::path &, Deck &deck) { deck.observations = "1\n50 0 2.5\n0.0 10.0 0.0\n"; }, 1,
+       {"DELt must be > 0"}},
+      {"a run-time error after the progress line",
+       [](const fs::path &dir, Deck &) { fs::create_symlink("/dev/full", dir / "case.OBS"); }, 38,
+       {"CALCULATING CONCENTRATIONS FOR BTC AT TIME :", "   1.000E+01",
+        "kolvex5i: severe (38): error during write, unit 61, file {DIR}/case.OBS"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Deck deck = curveDeck();
+    c.prepare(dir.path(), deck);
+    writeFile(dir / "case.INP", deck.text());
+    TerminalRun run = runOnTerminal(dir.path(), "case");
+    EXPECT_EQ(run.status, c.status);
+    std::vector<std::string> after = c.after;
+    std::string &last = after.back();
+    if (auto at = last.find("{DIR}"); at != std::string::npos)
+      last.replace(at, 5, fs::canonical(dir.path()).string());
+    EXPECT_EQ(screenOf(run.bytes), startThen(after)) << run.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace kolvex::test
