@@ -87,6 +87,7 @@ void runTabulated(OutputFile &obs, const CurveSetUp &s) {
     parallelFor(runs, [&](std::size_t r) {
       const std::int32_t begin = static_cast<std::int32_t>(r) * kRun;
       const std::int32_t end = std::min(count, begin + kRun);
+      TimeQuadrature quadrature(parameters, 0.0);
       for (std::int32_t m = begin; m < end; ++m) {
         const double T = curveTime(s, first + m);
         char *p = progressText.data() + static_cast<std::size_t>(m) * progress.size();
@@ -96,7 +97,7 @@ void runTabulated(OutputFile &obs, const CurveSetUp &s) {
         char *c = curveText.data() + static_cast<std::size_t>(m) * block.size();
         std::copy(block.text().begin(), block.text().end(), c);
         block.place(c, 0, timeField);
-        TimeQuadrature quadrature(parameters, T);
+        quadrature.setTime(T);
         quadrature.tabulate(xs, ys, zs);
         for (std::int32_t i = 0; i < s.NOBS; ++i) {
           const std::size_t at = static_cast<std::size_t>(i);

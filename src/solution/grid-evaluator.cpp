@@ -5,6 +5,8 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "solution/gauss-legendre-tables.h"
@@ -27,13 +29,79 @@ bool quadratureRuleAvailable(std::int32_t NGAUSS) {
   return findGaussLegendreRule(NGAUSS) != nullptr;
 }
 
-TimeQuadrature::TimeQuadrature(const SolutionParameters &parameters, double t)
-    : p_(parameters), t_(t) {
+TimeQuadrature::TimeQuadrature(const SolutionParameters &parameters, double t) : p_(parameters) {
+  setTime(t);
+}
+
+void TimeQuadrature::setTime(double t) {
+  t_ = t;
+  n_ = 0;
   if (t_ <= 0.0) return;
   const double b = std::sqrt(std::sqrt(t_));
   const double A = 0.0;
   DGAUSS(A, b, XG_, WG_, p_.NGAUSS);
   n_ = p_.NGAUSS;
+}
+
+void ErfcArguments::clear() {
+  numerator.clear();
+  magnitude.clear();
+  slot.clear();
+  negative.clear();
+}
+
+void ErfcArguments::add(double value) {
+  numerator.push_back(value);
+  slot.push_back(0);
+  negative.push_back(std::signbit(value) ? 1 : 0);
+}
+
+// Numerators of the same magnitude give quotients of the same magnitude, and
+// -(a / s) is (-a) / s exactly: one tail serves both signs.
+void ErfcArguments::share() {
+  magnitude.clear();
+  for (double v : numerator) magnitude.push_back(std::fabs(v));
+  std::sort(magnitude.begin(), magnitude.end(), [](double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) < std::bit_cast<std::uint64_t>(b);
+  });
+  magnitude.erase(std::unique(magnitude.begin(), magnitude.end(),
+                              [](double a, double b) {
+                                return std::bit_cast<std::uint64_t>(a) ==
+                                       std::bit_cast<std::uint64_t>(b);
+                              }),
+                  magnitude.end());
+  for (std::size_t k = 0; k < numerator.size(); ++k) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(std::fabs(numerator[k]));
+    slot[k] = static_cast<std::size_t>(
+        std::lower_bound(magnitude.begin(), magnitude.end(), bits,
+                         [](double a, std::uint64_t b) { return std::bit_cast<std::uint64_t>(a) < b; }) -
+        magnitude.begin());
+  }
+  allFinite = true;
+  for (double m : magnitude) allFinite = allFinite && std::isfinite(m);
+  pairs.resize(magnitude.size());
+  values.resize(numerator.size());
+}
+
+bool ErfcArguments::anyNaN(double s) const {
+  if (allFinite && std::isfinite(s) && s > 0.0) return false;
+  for (double v : numerator)
+    if (std::isnan(v / s)) return true;
+  return false;
+}
+
+// erfc(numerator[k] / s) for every k, as erfc gives each. The shared tails
+// are taken only where every quotient is an ordinary number; with a divisor
+// of 0, infinity or NaN, or a numerator that is not finite, each quotient
+// goes to erfc by itself, so even the bits of a NaN stay those of PTCONC.
+void ErfcArguments::evaluate(double s) {
+  if (!(allFinite && std::isfinite(s) && s > 0.0)) {
+    for (std::size_t k = 0; k < numerator.size(); ++k) values[k] = math::erfc(numerator[k] / s);
+    return;
+  }
+  for (std::size_t d = 0; d < magnitude.size(); ++d) pairs[d] = math::erfcBothSigns(magnitude[d] / s);
+  for (std::size_t k = 0; k < numerator.size(); ++k)
+    values[k] = negative[k] ? pairs[slot[k]].ofMinusA : pairs[slot[k]].ofA;
 }
 
 void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double> y,
@@ -44,10 +112,13 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
   const std::size_t n = static_cast<std::size_t>(n_);
   nzPadded_ = z.size();
   gw_.assign(x.size() * n, 0.0);
-  ly_.assign(y.size() * n, 0.0);
-  lz_.assign(n * nzPadded_, 0.0);
+  // Only the nodes a sum visits get their lateral and vertical factors; the
+  // rest of these tables is never read.
+  ly_.resize(y.size() * n);
+  lz_.resize(n * nzPadded_);
   prefix_.assign(x.size(), 0.0);
-  active_.assign(x.size(), {});
+  active_.resize(x.size());
+  for (auto &nodes : active_) nodes.clear();
   if (n_ == 0) return;
 
   const double decayDifference = p_.LAMBDA - p_.GAMMA;
@@ -56,10 +127,34 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
   const double spread = 8.0 * std::sqrt(kPi * p_.DXR);
   for (std::size_t ix = 0; ix < x.size(); ++ix) prefix_[ix] = sourceDecay * (x[ix] / spread);
 
+  // The erfc arguments of a node, before the division by its spread: the
+  // centre line takes HALFW alone, any other row y - HALFW and y + HALFW, a
+  // layer z - Z2 and z - Z1.
+  yArguments_.clear();
+  yFirst_.clear();
+  for (double v : y) {
+    yFirst_.push_back(yArguments_.numerator.size());
+    if (std::fabs(v) <= kPlaneTolerance) {
+      yArguments_.add(p_.HALFW);
+    } else {
+      yArguments_.add(v - p_.HALFW);
+      yArguments_.add(v + p_.HALFW);
+    }
+  }
+  yFirst_.push_back(yArguments_.numerator.size());
+  yArguments_.share();
+  zArguments_.clear();
+  for (double v : z) {
+    zArguments_.add(v - p_.Z2);
+    zArguments_.add(v - p_.Z1);
+  }
+  zArguments_.share();
+
   // A node whose time factor is 0 for every x only needs its lateral and
   // vertical factors when one of them is not a finite number; erfc of any
   // argument but NaN is finite, so the arguments alone tell.
-  std::vector<char> needed(n, 0), finite(n, 1);
+  needed_.assign(n, 0);
+  finite_.assign(n, 1);
   for (std::size_t i = 0; i < n; ++i) {
     const double tau = XG_[i];
     const double tau2 = tau * tau;
@@ -73,34 +168,33 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
       const double E = decay + (lag * lag) / spreadX;
       const double G = E > kExponentCutoff ? 0.0 : math::exp(-E) / tau3;
       gw_[ix * n + i] = G * WG_[i];
-      if (gw_[ix * n + i] != 0.0) needed[i] = 1;
+      if (gw_[ix * n + i] != 0.0) needed_[i] = 1;
     }
     const double sy = 2.0 * std::sqrt(p_.DYR * tau4);
     const double sz = 2.0 * std::sqrt(p_.DZR * tau4);
-    if (!needed[i]) {
-      bool nanArgument = std::isnan(p_.HALFW / sy);
-      for (double v : y) nanArgument = nanArgument || std::isnan((v - p_.HALFW) / sy) || std::isnan((v + p_.HALFW) / sy);
-      for (double v : z) nanArgument = nanArgument || std::isnan((v - p_.Z2) / sz) || std::isnan((v - p_.Z1) / sz);
-      if (!nanArgument) continue;
+    if (!needed_[i]) {
+      if (!yArguments_.anyNaN(sy) && !zArguments_.anyNaN(sz)) continue;
     }
+    yArguments_.evaluate(sy);
     for (std::size_t iy = 0; iy < y.size(); ++iy) {
-      const bool centreLine = std::fabs(y[iy]) <= kPlaneTolerance;
-      const double Ly = centreLine
-                            ? 2.0 * (1.0 - math::erfc(p_.HALFW / sy))
-                            : math::erfc((y[iy] - p_.HALFW) / sy) - math::erfc((y[iy] + p_.HALFW) / sy);
+      const double *ey = yArguments_.values.data() + yFirst_[iy];
+      const bool centreLine = yFirst_[iy] + 1 == yFirst_[iy + 1];
+      const double Ly = centreLine ? 2.0 * (1.0 - ey[0]) : ey[0] - ey[1];
       ly_[iy * n + i] = Ly;
-      if (!std::isfinite(Ly)) finite[i] = 0;
+      if (!std::isfinite(Ly)) finite_[i] = 0;
     }
+    zArguments_.evaluate(sz);
     for (std::size_t iz = 0; iz < z.size(); ++iz) {
-      const double Lz = math::erfc((z[iz] - p_.Z2) / sz) - math::erfc((z[iz] - p_.Z1) / sz);
+      const double *ez = zArguments_.values.data() + 2 * iz;
+      const double Lz = ez[0] - ez[1];
       lz_[i * nzPadded_ + iz] = Lz;
-      if (!std::isfinite(Lz)) finite[i] = 0;
+      if (!std::isfinite(Lz)) finite_[i] = 0;
     }
   }
   for (std::size_t ix = 0; ix < x.size(); ++ix) {
     std::vector<std::int32_t> &active = active_[ix];
     for (std::size_t i = 0; i < n; ++i)
-      if (gw_[ix * n + i] != 0.0 || !finite[i]) active.push_back(static_cast<std::int32_t>(i));
+      if (gw_[ix * n + i] != 0.0 || !finite_[i]) active.push_back(static_cast<std::int32_t>(i));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "solution/math-functions.h"
 #include "solution/solution-parameters.h"
 
 namespace kolvex {
@@ -19,12 +20,36 @@ namespace kolvex {
 // report comes at the first such point, after its progress record.
 bool quadratureRuleAvailable(std::int32_t NGAUSS);
 
+// The erfc arguments of one coordinate table, numerators over a spread that
+// changes with the quadrature node: numerators of equal magnitude share one
+// erfc tail.
+struct ErfcArguments {
+  std::vector<double> numerator;  // in the order the factors use them
+  std::vector<double> magnitude;  // distinct |numerator|, by bits
+  std::vector<std::size_t> slot;  // numerator k's magnitude index
+  std::vector<char> negative;     // numerator k has its sign bit set
+  std::vector<math::ErfcPair> pairs;
+  std::vector<double> values;  // erfc(numerator[k] / s) after evaluate(s)
+
+  void clear();
+  void add(double value);
+  bool allFinite = true;  // every magnitude is a finite number
+
+  void share();  // after the last add
+  bool anyNaN(double s) const;  // some numerator / s is NaN
+  void evaluate(double s);
+};
+
 // The tables of one time. Not shared between threads while being built;
 // read-only (and shareable) afterwards.
 class TimeQuadrature {
  public:
   // NGAUSS must have a rule (quadratureRuleAvailable).
   TimeQuadrature(const SolutionParameters &parameters, double t);
+
+  // Moves the tables to time t; tabulate again before the next sum. One
+  // object kept across times keeps its storage.
+  void setTime(double t);
 
   // Tabulates the factors of the given coordinates; the sums then refer to
   // them by index.
@@ -54,6 +79,9 @@ class TimeQuadrature {
   // time factor is 0 adds +0 or -0 and changes nothing, but only when its
   // lateral and vertical factors are finite (0 times infinity is NaN).
   std::vector<std::vector<std::int32_t>> active_;
+  ErfcArguments yArguments_, zArguments_;
+  std::vector<std::size_t> yFirst_;  // [iy]: first of the row's numerators; one past the last row
+  std::vector<char> needed_, finite_;  // [i]: some x has a non-zero term; Ly and Lz finite
 };
 
 // CO * CN for every node of a grid at time t into out[i + NX * (j + NY * k)],

@@ -16,29 +16,33 @@ namespace {
 // (math-functions-test.cpp measures it against quad precision). The sums and
 // products below are the error-free transformations of Knuth and Dekker; they
 // need no fused multiply-add, which the build forbids.
+// The helpers are inlined into their callers: the operations and their order
+// stay the same, only the calls go.
+#define KOLVEX_INLINE [[gnu::always_inline]] inline
+
 struct DoubleDouble {
   double hi;
   double lo;
 };
 
-DoubleDouble twoSum(double a, double b) {
+KOLVEX_INLINE DoubleDouble twoSum(double a, double b) {
   double s = a + b;
   double bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
-DoubleDouble fastTwoSum(double a, double b) {  // needs |a| >= |b|
+KOLVEX_INLINE DoubleDouble fastTwoSum(double a, double b) {  // needs |a| >= |b|
   double s = a + b;
   return {s, b - (s - a)};
 }
 
-DoubleDouble split(double a) {  // 26 + 27 bits; |a| stays far below overflow here
+KOLVEX_INLINE DoubleDouble split(double a) {  // 26 + 27 bits; |a| stays far below overflow here
   double c = 0x1.0000002p27 * a;
   double hi = c - (c - a);
   return {hi, a - hi};
 }
 
-DoubleDouble twoProduct(double a, double b) {
+KOLVEX_INLINE DoubleDouble twoProduct(double a, double b) {
   double p = a * b;
   DoubleDouble as = split(a);
   DoubleDouble bs = split(b);
@@ -55,13 +59,13 @@ struct Scaled {
   int m;
 };
 
-double powerOfTwo(int n) {  // -1022 <= n <= 1023
+KOLVEX_INLINE double powerOfTwo(int n) {  // -1022 <= n <= 1023
   return std::bit_cast<double>(static_cast<std::uint64_t>(n + 1023) << 52);
 }
 
 // y * 2^m for y between 2^-10 and 4. A result below the smallest normal double
 // is 0 in either floating-point mode, not only under flush-to-zero.
-double scaleResult(double y, int m) {
+KOLVEX_INLINE double scaleResult(double y, int m) {
   if (m > 1000) return (y * 0x1p1000) * powerOfTwo(m - 1000);
   if (m < -1000) {
     double t = y * powerOfTwo(m + 1000);
@@ -294,7 +298,7 @@ constexpr std::array<TailPiece, 19> kTail{{
 // exp(aHi + aLo) for |aHi| < 746. Reduction a = (64 m + j) ln2/64 + r with
 // |r| <= ln2/128; kd * kLn2Over64Hi is exact for |k| < 2^21 and the difference
 // with aHi is exact by Sterbenz's lemma, so r is known to about 2^-75.
-Scaled expCore(double aHi, double aLo) {
+KOLVEX_INLINE Scaled expCore(double aHi, double aLo) {
   constexpr double kRoundingShift = 0x1.8p52;  // adding and removing it rounds to an integer
   double kd = (aHi * kSixtyFourOverLn2 + kRoundingShift) - kRoundingShift;
   int k = static_cast<int>(kd);
@@ -310,7 +314,7 @@ Scaled expCore(double aHi, double aLo) {
 }
 
 // erfc(x) for 0.5 <= x < 27.3 as exp(-x^2) * H(x) / x with H from kTail.
-Scaled erfcTail(double x) {
+KOLVEX_INLINE Scaled erfcTail(double x) {
   DoubleDouble xx = twoProduct(x, x);  // x^2 exactly: exp(-x^2) amplifies any error by x^2
   Scaled ex = expCore(-xx.hi, -xx.lo);
   DoubleDouble e = fastTwoSum(ex.hi, ex.lo);  // expCore's low part is up to 1% of the value
@@ -343,6 +347,33 @@ Scaled erfcTail(double x) {
   return {qHi, qLo, ex.m};
 }
 
+// erf(x) for |x| < 0.5 as x * 2/sqrt(pi) + x * s * Q(s): the leading product
+// is kept exact as hi + lo, so only the small rest (< 0.05) carries rounding.
+// Every part is odd in x: erf(-x) is the same three parts negated, exactly.
+struct SmallErf {
+  double hi, lo, rest;
+};
+
+KOLVEX_INLINE SmallErf erfSmall(double x) {
+  double s = x * x;
+  double q = kErfSmall[8];
+  for (int k = 7; k >= 0; --k) q = kErfSmall[static_cast<std::size_t>(k)] + s * q;
+  DoubleDouble y = twoProduct(x, kTwoOverSqrtPiHi);
+  return {y.hi, y.lo, x * (kTwoOverSqrtPiLo + s * q)};
+}
+
+KOLVEX_INLINE double oneMinus(const SmallErf &e) {
+  DoubleDouble d = fastTwoSum(1.0, -e.hi);
+  return d.hi + (d.lo - (e.lo + e.rest));
+}
+
+// 2 - erfc(x) for 0.5 <= x <= 6 from erfc's tail at x: erfc(-x).
+KOLVEX_INLINE double reflectedTail(const Scaled &t) {
+  double scale = powerOfTwo(t.m);  // t.m > -60 here
+  DoubleDouble d = fastTwoSum(2.0, -(t.hi * scale));
+  return d.hi + (d.lo - t.lo * scale);
+}
+
 }  // namespace
 
 double exp(double x) {
@@ -357,30 +388,27 @@ double exp(double x) {
 
 double erfc(double x) {
   double ax = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63));
-  if (ax < 0.5) {
-    // 1 - erf(x) with erf(x) = x * 2/sqrt(pi) + x * s * Q(s): the leading
-    // product is kept exact, so only the small rest (< 0.05) carries rounding.
-    double s = x * x;
-    double q = kErfSmall[8];
-    for (int k = 7; k >= 0; --k) q = kErfSmall[static_cast<std::size_t>(k)] + s * q;
-    DoubleDouble y = twoProduct(x, kTwoOverSqrtPiHi);
-    double rest = x * (kTwoOverSqrtPiLo + s * q);
-    DoubleDouble d = fastTwoSum(1.0, -y.hi);
-    return d.hi + (d.lo - (y.lo + rest));
-  }
+  if (ax < 0.5) return oneMinus(erfSmall(x));
   if (x != x) return x + x;
   if (x < 0.0) {
     // erfc(6) < 2^-55: 2 - erfc(-x) rounds to 2 from there on.
     if (x < -6.0) return 2.0;
-    Scaled t = erfcTail(ax);
-    double scale = powerOfTwo(t.m);  // t.m > -60 here
-    DoubleDouble d = fastTwoSum(2.0, -(t.hi * scale));
-    return d.hi + (d.lo - t.lo * scale);
+    return reflectedTail(erfcTail(ax));
   }
   // erfc(26.55) is about the smallest normal double; past 27.3 only 0 remains.
   if (x >= 27.3) return 0.0;
   Scaled t = erfcTail(x);
   return scaleResult(t.hi + t.lo, t.m);
+}
+
+ErfcPair erfcBothSigns(double a) {
+  if (!(a >= 0.0 && a < 27.3)) return {erfc(a), erfc(-a)};
+  if (a < 0.5) {
+    const SmallErf e = erfSmall(a);
+    return {oneMinus(e), oneMinus({-e.hi, -e.lo, -e.rest})};
+  }
+  Scaled t = erfcTail(a);
+  return {scaleResult(t.hi + t.lo, t.m), a > 6.0 ? 2.0 : reflectedTail(t)};
 }
 
 double log(double x) {

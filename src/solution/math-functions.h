@@ -17,6 +17,14 @@ double exp(double x);
 // is subnormal; erfc(26.5) is still a normal double), erfc(NaN) = NaN.
 double erfc(double x);
 
+// erfc(a) and erfc(-a) for a finite a >= 0, each with exactly the bits erfc
+// gives, for the price of one: both share the tail exp(-a^2) H(a) / a.
+struct ErfcPair {
+  double ofA;
+  double ofMinusA;
+};
+ErfcPair erfcBothSigns(double a);
+
 // log(2) = 0x1.62e42fefa39efp-1; log(0) = -inf, log(x < 0) = NaN,
 // log(+inf) = +inf, log(NaN) = NaN. A subnormal argument gives -inf, as for
 // 0: the run's denormals-are-zero mode reads it as 0 everywhere else too.

@@ -45,7 +45,29 @@ class GridEvaluator : public ::testing::Test {
             ADD_FAILURE() << what << ": t " << t << " at (" << x[i] << ", " << y[j] << ", " << z[k]
                           << "): PTCONC " << want << ", grid " << got;
         }
+    expectSamePointBits(p, t, x, y, z, CO, what);
   }
+
+  // A few points of the grid one by one, as the curve phase asks for them.
+  void expectSamePointBits(const SolutionParameters &p, double t, const std::vector<double> &x,
+                           const std::vector<double> &y, const std::vector<double> &z, double CO,
+                           const char *what) {
+    TimeQuadrature quadrature(p, 0.0);
+    quadrature.setTime(t);  // as a quadrature kept across curve times is moved
+    quadrature.tabulate(x, y, z);
+    for (int m = 0; m < 10; ++m) {
+      const std::size_t i = random_() % x.size(), j = random_() % y.size(), k = random_() % z.size();
+      double CN = 0;
+      PTCONC(x[i], y[j], z[k], t, CN);
+      const double want = CO * CN;
+      const double got = quadrature.concentration(i, j, k, CO);
+      if (bitsOf(want) != bitsOf(got))
+        ADD_FAILURE() << what << ": t " << t << " at point (" << x[i] << ", " << y[j] << ", "
+                      << z[k] << "): PTCONC " << want << ", point " << got;
+    }
+  }
+
+  std::mt19937_64 random_{7};
 
   unsigned saved_;
 };

@@ -280,6 +280,26 @@ TEST_F(MathFunctions, ErfcReflection) {
   }
 }
 
+// The shared tail of erfcBothSigns gives erfc's own bits for both signs,
+// across the branch edges (0.5, 6, 27.3) and for the values outside them.
+TEST_F(MathFunctions, ErfcBothSignsGivesErfcBits) {
+  Arguments a(6);
+  a.uniform(0.0, 28.0, 20000);
+  a.bitPatterns(0x1p-40, 0.5, 2000, false);
+  std::vector<double> values = a.values();
+  for (double edge : {0.5, 6.0, 27.3})
+    for (double v : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, kInf)}) values.push_back(v);
+  for (double v : {0.0, -0.0, 1e-310, 0.25, -0.25, -3.0, 26.6, 27.0, 1e300, kInf, kNaN}) values.push_back(v);
+  for (double x : values) {
+    const kolvex::math::ErfcPair pair = kolvex::math::erfcBothSigns(x);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(pair.ofA), std::bit_cast<std::uint64_t>(kolvex::math::erfc(x)))
+        << "x = " << x;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(pair.ofMinusA),
+              std::bit_cast<std::uint64_t>(kolvex::math::erfc(-x)))
+        << "x = " << x;
+  }
+}
+
 // log(x * 2^k) = log(x) + k ln 2 within the two functions' errors.
 TEST_F(MathFunctions, LogOfPowerOfTwoMultiple) {
   Arguments a(5);
