@@ -4,6 +4,7 @@
 #include "output/distributions.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "output/evaluation.h"
 #include "recordio/formatted-write.h"
@@ -55,14 +56,20 @@ void writeColumns(RecordSink &sink, const Grid &g, std::size_t lineSize, Fill fi
   const std::size_t perColumn = static_cast<std::size_t>(g.NY) * static_cast<std::size_t>(g.NZ);
   const std::size_t columnBytes = perColumn * lineSize;
   const std::size_t slab = std::max<std::size_t>(1, kSlabBytes / columnBytes);
-  std::string block;
+  // Kept from slab to slab and time to time, and never cleared: every byte of
+  // a slab is written by fill before the slab goes out.
+  static std::unique_ptr<char[]> block;
+  static std::size_t capacity = 0;
+  if (capacity < slab * columnBytes) {
+    block.reset(new char[slab * columnBytes]);
+    capacity = slab * columnBytes;
+  }
   for (std::size_t first = 0; first < static_cast<std::size_t>(g.NX); first += slab) {
     const std::size_t count = std::min(slab, static_cast<std::size_t>(g.NX) - first);
-    block.resize(count * columnBytes);
     parallelFor(count, [&](std::size_t c) {
-      fill(static_cast<std::int32_t>(first + c), block.data() + c * columnBytes);
+      fill(static_cast<std::int32_t>(first + c), block.get() + c * columnBytes);
     });
-    sink.writeRecordBlock(block);
+    sink.writeRecordBlock(std::string_view(block.get(), count * columnBytes));
   }
 }
 

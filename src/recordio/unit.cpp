@@ -26,6 +26,18 @@ std::vector<Unit *> &openUnits() {
 
 // Buffered output reaches the system in blocks of this size.
 constexpr std::size_t kBlock = 1 << 18;
+
+// All of data to fd; false when a write fails or writes nothing.
+bool writeAll(int fd, const char *data, std::size_t left) {
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 // A full path longer than this is refused at its open (error 43).
 constexpr std::size_t kMaxFullPath = 256;
 
@@ -111,9 +123,9 @@ void OutputFile::append(const char *data, std::size_t size) {
   }
   if (buffer_.size() + size > kBlock) {
     if (!flushBuffer()) failWrite();
+    // A block at least as large as the buffer goes out from where it is.
     if (size >= kBlock) {
-      buffer_.assign(data, size);
-      if (!flushBuffer()) failWrite();
+      if (!writeAll(fd_, data, size)) failWrite();
       return;
     }
   }
@@ -138,20 +150,9 @@ void OutputFile::writeBytes(const void *data, std::size_t size) {
 }
 
 bool OutputFile::flushBuffer() {
-  const char *data = buffer_.data();
-  std::size_t left = buffer_.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      buffer_.clear();
-      return false;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  const bool ok = writeAll(fd_, buffer_.data(), buffer_.size());
   buffer_.clear();
-  return true;
+  return ok;
 }
 
 void OutputFile::failWrite() { reportRunTimeError(38, *this); }
@@ -317,6 +318,11 @@ void ConsoleOutput::writeRecordBlock(std::string_view block) {
     RecordSink::writeRecordBlock(block);
     return;
   }
+  if (block.size() >= kBlock) {
+    flush();
+    writeAll(STDOUT_FILENO, block.data(), block.size());
+    return;
+  }
   buffer_.append(block);
   if (buffer_.size() >= kBlock) flush();
 }
@@ -330,13 +336,7 @@ void ConsoleOutput::endPendingLine() {
 
 void ConsoleOutput::flush() {
   // Console output that cannot be shown is lost; the run and its files go on.
-  std::string_view left = buffer_;
-  while (!left.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, left.data(), left.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    left.remove_prefix(static_cast<std::size_t>(n));
-  }
+  writeAll(STDOUT_FILENO, buffer_.data(), buffer_.size());
   buffer_.clear();
 }
 
