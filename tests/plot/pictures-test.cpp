@@ -255,7 +255,9 @@ TEST(PicturesOfTheLargestGrid, StayUnderAMegabyteAndShowEveryNode) {
       std::size_t n = static_cast<std::size_t>(row) * NX + i;
       bool zero = top[n] == 0.0f;
       ASSERT_EQ(distance(plan.at(i, row), below) == 0, zero) << i << ", " << row;
-      if (top[n] < top[largest] / 2) ASSERT_GT(distance(plan.at(i, row), darkest), 0) << i << ", " << row;
+      if (top[n] < top[largest] / 2) {
+        ASSERT_GT(distance(plan.at(i, row), darkest), 0) << i << ", " << row;
+      }
     }
   }
   render(svg);
