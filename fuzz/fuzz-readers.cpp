@@ -2,8 +2,11 @@
 // input's first bytes are a script of read statements, the rest is the deck:
 //   byte 0        number of statements k (0 to 15)
 //   bytes 1 to k  one statement each: low two bits 0 = text read of width
-//                 1 to 100; 1, 2, 3 = free-form read of reals, integers, or
-//                 both alternating, with 0 to 6 items (7 means 100 items)
+//                 1 to 64 (the next six bits); 1, 2, 3 = free-form read of
+//                 reals, integers, or both alternating, with 0 to 6 items
+//                 (bits 2 to 4; 7 means 100 items); bit 5 on a read of reals:
+//                 the items are skipped (100 stands for 2147483647), then one
+//                 more is read
 // Whatever the bytes, every statement either fills its items or ends the run
 // with 24, 39, 59 or 64. A deck whose first line is one plain number is also
 // read into a real and an integer and compared with the C library's
@@ -144,7 +147,7 @@ void runScript(const std::uint8_t *script, std::size_t k) {
       const unsigned b = script[s];
       if ((b & 3u) == 0) {
         std::string text;
-        std::size_t width = 1 + (b >> 2) % 100;
+        const std::size_t width = 1 + (b >> 2);
         kolvex::textRead(input, text, width);
         if (text.size() != width) fail("text read of the wrong width");
         continue;
@@ -152,6 +155,13 @@ void runScript(const std::uint8_t *script, std::size_t k) {
       int items = static_cast<int>((b >> 2) & 7u);
       if (items == 7) items = 100;
       FreeFormRead read{input};
+      if ((b & 3u) == 1 && (b & 0x20u) != 0) {
+        read.skip(items == 100 ? INT32_MAX : items);
+        double x = 0;
+        read.next(x);
+        read.end();
+        continue;
+      }
       for (int i = 0; i < items; ++i) {
         const bool real = (b & 3u) == 1 || ((b & 3u) == 3 && i % 2 == 0);
         if (real) {

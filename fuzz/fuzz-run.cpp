@@ -26,7 +26,7 @@ namespace {
 using kolvex::fuzz::fail;
 using kolvex::fuzz::RunEnded;
 
-constexpr double kWorkBudget = 4.0e5;
+constexpr double kWorkBudget = 5.0e4;
 // The job's base name and its files, all in the process's temporary directory.
 std::string jobBase;
 std::string deckPath;
