@@ -41,6 +41,11 @@ bool writeAll(int fd, const char *data, std::size_t left) {
 // A full path longer than this is refused at its open (error 43).
 constexpr std::size_t kMaxFullPath = 256;
 
+// No file can have a name with a NUL in it (a JOBID typed or piped with one):
+// the system would take the name as cut at the NUL and open another file, so
+// such a name fails its open (error 30) instead.
+bool holdsNul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
+
 }  // namespace
 
 void UnitRegistry::add(Unit *unit) { openUnits().push_back(unit); }
@@ -99,6 +104,7 @@ OutputFile::~OutputFile() {
 void OutputFile::open(int unitNumber, std::string_view name) {
   std::string full = fullPathOf(name);
   if (full.size() > kMaxFullPath) reportRunTimeError(43, unitNumber, full);
+  if (holdsNul(name)) reportRunTimeError(30, unitNumber, full);
   std::string path{name};
   // Not emptied here: a file that receives no record keeps what it held.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -187,6 +193,7 @@ InputFile::~InputFile() {
 void InputFile::open(int unitNumber, std::string_view name) {
   std::string full = fullPathOf(name);
   if (full.size() > kMaxFullPath) reportRunTimeError(43, unitNumber, full);
+  if (holdsNul(name)) reportRunTimeError(30, unitNumber, full);
   std::string path{name};
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

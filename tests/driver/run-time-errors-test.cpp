@@ -47,7 +47,7 @@ std::string reportLine(int number, int unit, const fs::path &file) {
 enum class Holds {
   kAbsent,    // never created
   kEmpty,     // created by its open, no record written
-  kOld,       // kept the old content the case put there (opened, no record)
+  kOld,       // kept the old content the case put there
   kComplete,  // the same bytes as the file of a run without the fault
   kHalf,      // the first half of that file's bytes (the size limit of the case)
   kFault,     // the thing that makes the fault (a link, a directory): not compared
@@ -232,6 +232,22 @@ TEST(RunTimeErrors, ConsoleInputThatCannotBeRead) {
   EXPECT_EQ(run.run.status, 39);
   EXPECT_EQ(run.run.err, "kolvex5i: severe (39): error during read, unit 5, file stdin\r\n");
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A NUL in the console line stays in the base name; no file can have such a
+// name, and the system would see it cut at the NUL: the deck's open fails
+// (error 30) and a file named "case" is neither read nor written.
+TEST(RunTimeErrors, NulInTheJobIdNamesNoFile) {
+  TempDir dir;
+  oldFile(dir / "case");
+  Deck deck;
+  writeFile(dir / "case.INP", deck.text());
+  TimedRun run = runProgramWithin(builtProgram(), dir.path(), std::string("case\0x\n", 7), 60s);
+  EXPECT_EQ(run.run.status, 30);
+  EXPECT_EQ(run.run.err,
+            reportLine(30, 55, fs::canonical(dir.path()) / std::string("case\0x.INP", 10)));
+  EXPECT_EQ(readFile(dir / "case"), kOld);
+  EXPECT_FALSE(fs::exists(dir / "case.LST"));
 }
 
 // A file size limit (ulimit -f) makes a write fail part-way: the run reports
