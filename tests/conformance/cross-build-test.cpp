@@ -57,7 +57,7 @@ TEST_P(CrossBuild, SameResults) {
   const CaseMeta meta = readMeta(caseDir);
   const CaseRun mine(caseDir, meta, builtProgram());
   ASSERT_TRUE(mine.failureToRun().empty()) << "this build: " << mine.failureToRun();
-  const CaseRun other(caseDir, meta, Program{KOLVEX_OTHER_PROGRAM, KOLVEX_OTHER_EMULATOR});
+  const CaseRun other(caseDir, meta, Program{KOLVEX_OTHER_PROGRAM, KOLVEX_OTHER_EMULATOR, {}, {}});
   ASSERT_TRUE(other.failureToRun().empty()) << "other build: " << other.failureToRun();
 
   const std::vector<std::string> diffs = compareRuns(mine, other);

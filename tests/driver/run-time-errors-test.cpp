@@ -282,7 +282,7 @@ std::vector<std::string> unprivilegedLauncher(std::string &whyNot) {
   // from its standard input.
   TempDir probe;
   const std::string path = builtProgram().path;
-  TimedRun run = runProgramWithin({"/bin/sh", "", launcher}, probe.path(),
+  TimedRun run = runProgramWithin({"/bin/sh", "", launcher, {}}, probe.path(),
                                   "test -r '" + path + "' && test -x '" + path + "'\n", 30s);
   if (run.run.status != 0) {
     whyNot = "user nobody cannot read and run " + path + " (" + run.startError + run.run.err + ")";

@@ -77,30 +77,12 @@ Program plotProgram() {
 
 ProgramRun runWith(const Program &program, const std::vector<std::string> &arguments,
                    const fs::path &dir) {
-  TempDir io;
-  std::vector<std::string> words;
-  if (!program.emulator.empty()) words.push_back(program.emulator);
-  words.push_back(program.path);
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char *> argv;
-  for (std::string &w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const std::string out = (io / "stdout").string(), err = (io / "stderr").string();
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(dir.c_str()) != 0 || !std::freopen("/dev/null", "rb", stdin) ||
-        !std::freopen(out.c_str(), "wb", stdout) || !std::freopen(err.c_str(), "wb", stderr))
-      ::_exit(127);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ProgramRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = readFile(io / "stdout");
-  run.err = readFile(io / "stderr");
-  return run;
+  Program withArguments = program;
+  withArguments.arguments = arguments;
+  const TimedRun timed = runProgramWithin(withArguments, dir, "", std::chrono::minutes(10));
+  if (!timed.startError.empty()) throw std::runtime_error(timed.startError);
+  if (timed.timedOut) throw std::runtime_error("the plotting program still ran after 10 minutes");
+  return timed.run;
 }
 
 void runJob(const fs::path &dir, const std::string &jobId) {

@@ -72,35 +72,13 @@ void writeFile(const fs::path &path, const std::string &bytes) {
 }
 
 ProgramRun runProgram(const fs::path &dir, const std::string &input) {
-  TempDir io;
-  writeFile(io / "stdin", input);
-  std::string emulator = KOLVEX_EMULATOR;
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    std::string in = (io / "stdin").string(), out = (io / "stdout").string(),
-                err = (io / "stderr").string();
-    if (!std::freopen(in.c_str(), "rb", stdin) || !std::freopen(out.c_str(), "wb", stdout) ||
-        !std::freopen(err.c_str(), "wb", stderr))
-      ::_exit(127);
-    if (emulator.empty()) {
-      ::execl(KOLVEX_PROGRAM_PATH, KOLVEX_PROGRAM_PATH, static_cast<char *>(nullptr));
-    } else {
-      ::execl(emulator.c_str(), emulator.c_str(), KOLVEX_PROGRAM_PATH,
-              static_cast<char *>(nullptr));
-    }
-    ::_exit(127);
-  }
-  int wstatus = 0;
-  ::waitpid(child, &wstatus, 0);
-  ProgramRun run;
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  run.out = readFile(io / "stdout");
-  run.err = readFile(io / "stderr");
-  return run;
+  const TimedRun timed = runProgramWithin(builtProgram(), dir, input, std::chrono::minutes(10));
+  if (!timed.startError.empty()) throw std::runtime_error(timed.startError);
+  if (timed.timedOut) throw std::runtime_error("the program still ran after 10 minutes");
+  return timed.run;
 }
 
-Program builtProgram() { return {KOLVEX_PROGRAM_PATH, KOLVEX_EMULATOR, {}}; }
+Program builtProgram() { return {KOLVEX_PROGRAM_PATH, KOLVEX_EMULATOR, {}, {}}; }
 
 namespace {
 
@@ -132,6 +110,7 @@ TimedRun runProgramWithin(const Program &program, const fs::path &dir, const std
   for (const std::string &word : program.launcher) argv.push_back(word.c_str());
   if (!program.emulator.empty()) argv.push_back(program.emulator.c_str());
   argv.push_back(program.path.c_str());
+  for (const std::string &word : program.arguments) argv.push_back(word.c_str());
   argv.push_back(nullptr);
 
   TimedRun result;

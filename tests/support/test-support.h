@@ -71,6 +71,8 @@ struct Program {
   // argument after it: e.g. {"setpriv", "--reuid=nobody", ...} to run the
   // program as another user. Empty: the program is started directly.
   std::vector<std::string> launcher;
+  // Given to the program after its path (the main program takes none).
+  std::vector<std::string> arguments;
 };
 
 // The program this test suite was built with, as runProgram runs it.
@@ -88,7 +90,7 @@ struct TimedRun {
                            // emulator), from the kernel's account at its end
 };
 
-// Runs `program` in `dir` the way a user's script does: no arguments, `input`
+// Runs `program` in `dir` the way a user's script does: its arguments, `input`
 // written to a pipe on its standard input (then closed), standard output and
 // standard error sent to files outside `dir`. The program runs in a session
 // of its own, so at `limit` it is killed together with anything it started.
