@@ -48,14 +48,15 @@ BENCHMARK(GridEvaluatorHeavyTime)->Unit(benchmark::kMillisecond);
 
 void PointByPointHeavyTimeSample(benchmark::State &state) {
   _mm_setcsr(_mm_getcsr() | 0x8040u);
-  kolvex::setSolutionParameters(heavyParameters());
+  const kolvex::SolutionParameters p = heavyParameters();
+  kolvex::QuadratureScratch scratch;
   // One column of the grid (50 x 40 nodes at x = 500): a sample of the
   // straightforward path's cost per node.
   for (auto _ : state) {
     for (double y : kY)
       for (double z : kZ) {
         double CN;
-        kolvex::PTCONC(500.0, y, z, 1825.0, CN);
+        kolvex::PTCONC(p, scratch, 500.0, y, z, 1825.0, CN);
         benchmark::DoNotOptimize(CN);
       }
   }

@@ -18,11 +18,11 @@ void BM_PointConcentration256(benchmark::State &state) {
   p.Z1 = 0;
   p.Z2 = 5;
   p.NGAUSS = 256;
-  kolvex::setSolutionParameters(p);
+  kolvex::QuadratureScratch scratch;
   const double x = 50, y = 3, z = 2.5, t = 500;
   for (auto _ : state) {
     double CN;
-    kolvex::PTCONC(x, y, z, t, CN);
+    kolvex::PTCONC(p, scratch, x, y, z, t, CN);
     benchmark::DoNotOptimize(CN);
   }
 }

@@ -30,7 +30,6 @@ namespace {
 using kolvex::FreeFormRead;
 using kolvex::InputFile;
 using kolvex::fuzz::fail;
-using kolvex::fuzz::RunEnded;
 
 // The deck's file, in the process's temporary directory.
 std::string deckPath;
@@ -102,16 +101,14 @@ void compareWithStrtod(std::string_view deck) {
   const bool overflow = std::isinf(expected);
   double got = 12345.0;
   int status = 0;
-  try {
+  {
     RunMode mode;
     InputFile input;
     input.open(55, deckPath);
     FreeFormRead read{input};
     read.next(got);
-    read.end();
+    if (std::optional<kolvex::ReadFailure> failure = read.end()) status = failure->number;
     input.close();
-  } catch (const RunEnded &end) {
-    status = end.status;
   }
   if (overflow ? status != 64 : (status != 0 || bitsOf(got) != bitsOf(expected)))
     fail("real read of '" + number + "' differs from strtod (status " + std::to_string(status) +
@@ -124,34 +121,43 @@ void compareWithStrtod(std::string_view deck) {
   const bool fits = integer && errno == 0 && wide >= INT32_MIN && wide <= INT32_MAX;
   std::int32_t item = 7;
   status = 0;
-  try {
+  {
     InputFile input;
     input.open(55, deckPath);
     FreeFormRead read{input};
     read.next(item);
-    read.end();
+    if (std::optional<kolvex::ReadFailure> failure = read.end()) status = failure->number;
     input.close();
-  } catch (const RunEnded &end) {
-    status = end.status;
   }
   if (fits ? (status != 0 || item != wide) : status != 64)
     fail("integer read of '" + number + "' gives status " + std::to_string(status));
 }
 
+// A failed read is returned, never the end of the run: its number must be one
+// a read can fail with, and it must name a line the reads have reached.
+void checkFailure(const std::optional<kolvex::ReadFailure> &failure, const InputFile &input) {
+  if (!failure) return;
+  const int n = failure->number;
+  if (n != 24 && n != 39 && n != 59 && n != 64)
+    fail("a read failed with run-time error " + std::to_string(n));
+  if (failure->line > input.linesRead()) fail("a failed read names a line not yet read");
+  if ((n == 59 || n == 64) && failure->text.empty()) fail("a failed read names no text");
+}
+
 void runScript(const std::uint8_t *script, std::size_t k) {
+  RunMode mode;
   InputFile input;
-  try {
-    RunMode mode;
-    input.open(55, deckPath);
-    for (std::size_t s = 0; s < k; ++s) {
-      const unsigned b = script[s];
-      if ((b & 3u) == 0) {
-        std::string text;
-        const std::size_t width = 1 + (b >> 2);
-        kolvex::textRead(input, text, width);
-        if (text.size() != width) fail("text read of the wrong width");
-        continue;
-      }
+  input.open(55, deckPath);
+  for (std::size_t s = 0; s < k; ++s) {
+    const unsigned b = script[s];
+    std::optional<kolvex::ReadFailure> failure;
+    if ((b & 3u) == 0) {
+      std::string text(3, '#');
+      const std::size_t width = 1 + (b >> 2);
+      failure = kolvex::textRead(input, text, width);
+      if (!failure && text.size() != width) fail("text read of the wrong width");
+      if (failure && text != "###") fail("a failed text read changed its variable");
+    } else {
       int items = static_cast<int>((b >> 2) & 7u);
       if (items == 7) items = 100;
       FreeFormRead read{input};
@@ -159,27 +165,24 @@ void runScript(const std::uint8_t *script, std::size_t k) {
         read.skip(items == 100 ? INT32_MAX : items);
         double x = 0;
         read.next(x);
-        read.end();
-        continue;
-      }
-      for (int i = 0; i < items; ++i) {
-        const bool real = (b & 3u) == 1 || ((b & 3u) == 3 && i % 2 == 0);
-        if (real) {
-          double x = 0;
-          read.next(x);
-        } else {
-          std::int32_t n = 0;
-          read.next(n);
+      } else {
+        for (int i = 0; i < items; ++i) {
+          const bool real = (b & 3u) == 1 || ((b & 3u) == 3 && i % 2 == 0);
+          if (real) {
+            double x = 0;
+            read.next(x);
+          } else {
+            std::int32_t n = 0;
+            read.next(n);
+          }
         }
       }
-      read.end();
+      failure = read.end();
     }
-    input.close();
-  } catch (const RunEnded &end) {
-    if (end.status != 24 && end.status != 39 && end.status != 59 && end.status != 64)
-      fail("a read ended the run with status " + std::to_string(end.status));
-    if (input.isOpen()) fail("the deck is still open after the end of the run");
+    checkFailure(failure, input);
+    if (failure) break;
   }
+  input.close();
 }
 
 }  // namespace

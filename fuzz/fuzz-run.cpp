@@ -36,14 +36,11 @@ const char *const kResultExtensions[] = {".LST", ".OBS", ".CNF", ".MSH", ".ASC",
 // the run ends during the reads (cheap).
 double workOf() {
   kolvex::RunInput in;
-  try {
-    kolvex::InputFile deck;
-    deck.open(55, deckPath);
-    kolvex::readDeck(deck, in);
-    deck.close();
-  } catch (const RunEnded &) {
-    return 0;
-  }
+  kolvex::InputFile deck;
+  deck.open(55, deckPath);
+  const bool failed = kolvex::readDeck(deck, in).has_value();
+  deck.close();
+  if (failed) return 0;
   const double points = std::clamp(in.NGAUSS, 1, 256);
   double work = 0;
   if (in.NOBS >= 1 && in.NOBS <= 10) {

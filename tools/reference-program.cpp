@@ -2,9 +2,5 @@
 // and time and per observation point and time. Same console dialogue, same
 // files; only slower.
 #include "driver/run.h"
-#include "output/evaluation.h"
 
-int main() {
-  kolvex::setEvaluation(kolvex::Evaluation::kPointByPoint);
-  kolvex::runJob();
-}
+int main() { kolvex::runJob(kolvex::Evaluation::kPointByPoint); }

@@ -1,8 +1,12 @@
 // The tests applied to the deck, in five groups that run at fixed points of
-// the run. The first test that fails ends the run with its message.
+// the run. Each group returns the message of its first test that fails, or
+// nothing; the run driver stops the run with that message, the companion
+// programs report it in their own words.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "driver/run-input.h"
 
@@ -12,16 +16,27 @@ struct GridCounts {
   std::int32_t NX = 0, NY = 0, NZ = 0;
 };
 
+// The message of the first failing test, e.g. "DX must be > 0".
+using CheckFailure = std::optional<std::string_view>;
+
 // A: after the patch dimensions block of the listing ("No Gauss points
 // requested", "Too many Gauss points requested").
-void checkGaussPoints(const RunInput &input);
+[[nodiscard]] CheckFailure checkGaussPoints(const RunInput &input);
 // B: after the listing's last block ("PATCH CONCENTRATION MUST BE > 0.0").
-void checkSourceConcentration(const RunInput &input);
+[[nodiscard]] CheckFailure checkSourceConcentration(const RunInput &input);
 // C: right after .OBS is opened.
-void checkObservationSetUp(const RunInput &input);
+[[nodiscard]] CheckFailure checkObservationSetUp(const RunInput &input);
 // D: right after the four grid files are opened.
-void checkGridRanges(const RunInput &input);
+[[nodiscard]] CheckFailure checkGridRanges(const RunInput &input);
 // E: once the grid counts are derived.
-void checkCounts(const RunInput &input, const GridCounts &counts);
+[[nodiscard]] CheckFailure checkCounts(const RunInput &input, const GridCounts &counts);
+
+// The grid counts a deck gives, as the run derives them.
+GridCounts gridCountsOf(const RunInput &input);
+
+// Every group a run of the deck applies, in the run's order, each only where
+// the run applies it (C only with observation points, D and E only with
+// distribution times): a deck that passes was run to its results.
+[[nodiscard]] CheckFailure checkWholeDeck(const RunInput &input);
 
 }  // namespace kolvex

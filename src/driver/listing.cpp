@@ -49,7 +49,7 @@ void write(OutputFile &listing, const FormatSpec &layout, const Values &...value
 
 }  // namespace
 
-void writeListing(OutputFile &listing, const RunInput &in) {
+CheckFailure writeListing(OutputFile &listing, const RunInput &in) {
   write(listing, kHeader);
   write(listing, kTitle, std::string_view{in.TITLE});
   write(listing, kTransport, in.V, in.ALPHAL, in.ALPHATH, in.ALPHATV, in.DE);
@@ -57,9 +57,9 @@ void writeListing(OutputFile &listing, const RunInput &in) {
   write(listing, kSolute, in.LAMBDA, in.R);
   write(listing, kSolution, in.NGAUSS, in.NTERMS);
   write(listing, kPatch, in.W, in.Z1, in.Z2);
-  checkGaussPoints(in);
+  if (CheckFailure failure = checkGaussPoints(in)) return failure;
   write(listing, kInflow, in.CO, in.GAMMA);
-  checkSourceConcentration(in);
+  return checkSourceConcentration(in);
 }
 
 }  // namespace kolvex

@@ -3,13 +3,16 @@
 // source-concentration check after the eighth.
 #pragma once
 
+#include "driver/input-checks.h"
 #include "driver/run-input.h"
 #include "recordio/unit.h"
 
 namespace kolvex {
 
-// Writes the 48 lines; the listing stops after line 42 when the Gauss count
-// is bad and after line 48 when CO is not positive (the check ends the run).
-void writeListing(OutputFile &listing, const RunInput &input);
+// Writes the 48 lines and applies the two checks that sit inside the
+// listing: it stops after line 42 when the Gauss count is bad, and returns
+// that check's failure; after line 48 it returns the failure of the source
+// concentration check, if any. The caller ends the run on a failure.
+[[nodiscard]] CheckFailure writeListing(OutputFile &listing, const RunInput &input);
 
 }  // namespace kolvex

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "recordio/free-form-read.h"
 #include "recordio/unit.h"
 #include "solution/solution-parameters.h"
 
@@ -42,9 +44,18 @@ struct RunInput {
   double ZMIN = 0, ZMAX = 0, DZ = 0;  // in z [L]
 };
 
-// Reads the whole deck, read by read; a deck that ends early or holds a value
-// that cannot be read ends the run with a run-time error.
-void readDeck(InputFile &deck, RunInput &input);
+// A read of the deck that failed: the run-time error, its line and text, and
+// what was being read, in the deck's own names: "V", "NOBS", "the
+// coordinates of observation point 3", "the distribution times", ...
+struct DeckReadError {
+  ReadFailure failure;
+  std::string reading;
+};
+
+// Reads the whole deck, read by read. A deck that ends early or holds a value
+// that cannot be read stops the reading there: the values read so far stay
+// in `input`, and the failed read is returned for the caller to report.
+[[nodiscard]] std::optional<DeckReadError> readDeck(InputFile &deck, RunInput &input);
 
 // A count from a range: truncation of (range / step + 0.5) to a 32-bit
 // integer, plus one. Out of range or not a number converts to -2147483648, so

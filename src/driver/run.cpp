@@ -17,7 +17,6 @@
 #include "recordio/formatted-write.h"
 #include "recordio/free-form-read.h"
 #include "recordio/termination.h"
-#include "solution/point-concentration.h"
 
 namespace kolvex {
 
@@ -32,6 +31,14 @@ struct JobFiles {
   OutputFile LST, OBS, CNF, MSH, ASC, UCN;
 };
 
+void stopOnFailure(const CheckFailure &failure) {
+  if (failure) stopWithMessage(*failure);
+}
+
+void stopOnFailure(const std::optional<ReadFailure> &failure, const InputFile &input) {
+  if (failure) reportRunTimeError(failure->number, input);
+}
+
 }  // namespace
 
 void setRunFloatingPointMode() {
@@ -39,7 +46,7 @@ void setRunFloatingPointMode() {
   _mm_setcsr(_mm_getcsr() | 0x8040u);
 }
 
-void runJob() {
+void runJob(Evaluation evaluation) {
   setRunFloatingPointMode();
   // A closed pipe on standard output must not kill the run mid-record, nor
   // must a file size limit (ulimit -f): the write then fails, and a failed
@@ -59,7 +66,7 @@ void runJob() {
   {
     InputFile keyboard;
     keyboard.openConsoleInput();
-    textRead(keyboard, JOBID, 80);
+    stopOnFailure(textRead(keyboard, JOBID, 80), keyboard);
     keyboard.close();
   }
   freeFormWrite(console);
@@ -69,24 +76,22 @@ void runJob() {
   files.INP.open(kUnitINP, jobFileName(base, ".INP"));
   files.LST.open(kUnitLST, jobFileName(base, ".LST"));
 
-  static RunInput input;
-  // Every run starts from the zeroed values of a fresh process, also when the
-  // process has run a job before (the whole-run fuzz target runs many).
-  input = RunInput{};
-  readDeck(files.INP, input);
+  RunInput input;
+  if (std::optional<DeckReadError> error = readDeck(files.INP, input))
+    stopOnFailure(error->failure, files.INP);
   files.INP.close();
 
-  writeListing(files.LST, input);
+  stopOnFailure(writeListing(files.LST, input));
   files.LST.close();
 
   CurveSetUp curves;
   if (input.NOBS >= 1) {
     files.OBS.open(kUnitOBS, jobFileName(base, ".OBS"));
-    checkObservationSetUp(input);
-    curves.NOBS = input.NOBS;
-    curves.XOBS = input.XOBS.data();
-    curves.YOBS = input.YOBS.data();
-    curves.ZOBS = input.ZOBS.data();
+    stopOnFailure(checkObservationSetUp(input));
+    const std::size_t NOBS = static_cast<std::size_t>(input.NOBS);
+    curves.XOBS = std::span<const double>(input.XOBS).first(NOBS);
+    curves.YOBS = std::span<const double>(input.YOBS).first(NOBS);
+    curves.ZOBS = std::span<const double>(input.ZOBS).first(NOBS);
     curves.tMIN = input.tMIN;
     curves.DELt = input.DELt;
     curves.NBTC = countFromRange(input.tMIN, input.tMAX, input.DELt);
@@ -100,12 +105,9 @@ void runJob() {
     files.MSH.open(kUnitMSH, jobFileName(base, ".MSH"));
     files.ASC.open(kUnitASC, jobFileName(base, ".ASC"));
     files.UCN.open(kUnitUCN, jobFileName(base, ".UCN"));
-    checkGridRanges(input);
-    GridCounts counts;
-    counts.NX = countFromRange(input.XMIN, input.XMAX, input.DX);
-    counts.NY = countFromRange(input.YMIN, input.YMAX, input.DY);
-    counts.NZ = countFromRange(input.ZMIN, input.ZMAX, input.DZ);
-    checkCounts(input, counts);
+    stopOnFailure(checkGridRanges(input));
+    const GridCounts counts = gridCountsOf(input);
+    stopOnFailure(checkCounts(input, counts));
     grid = buildGrid(counts.NX, counts.NY, counts.NZ, input.XMIN, input.DX, input.YMIN,
                      input.DY, input.ZMIN, input.DZ);
     // Sized from the grid once, before any grid file is written: every grid
@@ -114,12 +116,22 @@ void runJob() {
     writeGridDescription(files.CNF, files.MSH, grid);
   }
 
-  setSolutionParameters(deriveSolutionParameters(input));
+  const SolutionParameters parameters = deriveSolutionParameters(input);
 
-  if (input.NOBS >= 1) runBreakthroughCurves(files.OBS, curves);
-  if (input.NTIMES >= 1)
-    runDistributions(files.ASC, files.UCN, grid, *stores, input.NTIMES, input.TIMES.data(),
-                     input.CO);
+  if (input.NOBS >= 1) {
+    curves.parameters = parameters;
+    curves.evaluation = evaluation;
+    runBreakthroughCurves(files.OBS, curves);
+  }
+  if (input.NTIMES >= 1) {
+    DistributionSetUp distributions;
+    distributions.TIMES =
+        std::span<const double>(input.TIMES).first(static_cast<std::size_t>(input.NTIMES));
+    distributions.CO = input.CO;
+    distributions.parameters = parameters;
+    distributions.evaluation = evaluation;
+    runDistributions(files.ASC, files.UCN, grid, *stores, distributions);
+  }
   stopRun();
 }
 

@@ -37,6 +37,8 @@ double curveTime(const CurveSetUp &s, std::int32_t n) {
 // right after its time's progress record.
 void runByPoints(OutputFile &obs, const CurveSetUp &s) {
   ConsoleOutput &console = ConsoleOutput::instance();
+  const std::size_t NOBS = s.XOBS.size();
+  QuadratureScratch scratch;
   double COBS[10];
   for (std::int32_t n = 1; n <= s.NBTC; ++n) {
     double T = curveTime(s, n);
@@ -45,39 +47,39 @@ void runByPoints(OutputFile &obs, const CurveSetUp &s) {
       progress.put(T);
       progress.end();
     }
-    for (std::int32_t i = 0; i < s.NOBS; ++i) {
+    for (std::size_t i = 0; i < NOBS; ++i) {
       double CN = 0;
-      PTCONC(s.XOBS[i], s.YOBS[i], s.ZOBS[i], T, CN);
+      PTCONC(s.parameters, scratch, s.XOBS[i], s.YOBS[i], s.ZOBS[i], T, CN);
       COBS[i] = s.CO * CN;
     }
     FormattedWrite block{obs, kCurveLine};
     block.put(T);
-    for (std::int32_t i = 0; i < s.NOBS; ++i) block.put(COBS[i]);
+    for (std::size_t i = 0; i < NOBS; ++i) block.put(COBS[i]);
     block.end();
   }
 }
 
 // The distinct values of a coordinate and each point's index among them:
 // points that share an x share their time factors, and so on.
-std::vector<double> distinct(const double *values, std::int32_t count, std::vector<std::size_t> &index) {
+std::vector<double> distinct(std::span<const double> values, std::vector<std::size_t> &index) {
   std::vector<double> unique;
-  for (std::int32_t i = 0; i < count; ++i) {
+  for (const double &v : values) {
     auto at = std::find_if(unique.begin(), unique.end(),
-                           [&](double u) { return std::memcmp(&u, &values[i], sizeof u) == 0; });
+                           [&](double u) { return std::memcmp(&u, &v, sizeof u) == 0; });
     index.push_back(static_cast<std::size_t>(at - unique.begin()));
-    if (at == unique.end()) unique.push_back(values[i]);
+    if (at == unique.end()) unique.push_back(v);
   }
   return unique;
 }
 
 void runTabulated(OutputFile &obs, const CurveSetUp &s) {
   std::vector<std::size_t> ix, iy, iz;
-  const std::vector<double> xs = distinct(s.XOBS, s.NOBS, ix);
-  const std::vector<double> ys = distinct(s.YOBS, s.NOBS, iy);
-  const std::vector<double> zs = distinct(s.ZOBS, s.NOBS, iz);
-  const SolutionParameters &parameters = solutionParameters();
+  const std::vector<double> xs = distinct(s.XOBS, ix);
+  const std::vector<double> ys = distinct(s.YOBS, iy);
+  const std::vector<double> zs = distinct(s.ZOBS, iz);
+  const int NOBS = static_cast<int>(s.XOBS.size());
   const RecordPattern progress{kProgress, 1};
-  const RecordPattern block{kCurveLine, s.NOBS + 1};
+  const RecordPattern block{kCurveLine, NOBS + 1};
   std::string progressText, curveText;
   for (std::int32_t first = 1; first <= s.NBTC; first += std::min(kBatch, s.NBTC - first + 1)) {
     const std::int32_t count = std::min(kBatch, s.NBTC - first + 1);
@@ -87,7 +89,7 @@ void runTabulated(OutputFile &obs, const CurveSetUp &s) {
     parallelFor(runs, [&](std::size_t r) {
       const std::int32_t begin = static_cast<std::int32_t>(r) * kRun;
       const std::int32_t end = std::min(count, begin + kRun);
-      TimeQuadrature quadrature(parameters, 0.0);
+      TimeQuadrature quadrature(s.parameters, 0.0);
       for (std::int32_t m = begin; m < end; ++m) {
         const double T = curveTime(s, first + m);
         char *p = progressText.data() + static_cast<std::size_t>(m) * progress.size();
@@ -99,7 +101,7 @@ void runTabulated(OutputFile &obs, const CurveSetUp &s) {
         block.place(c, 0, timeField);
         quadrature.setTime(T);
         quadrature.tabulate(xs, ys, zs);
-        for (std::int32_t i = 0; i < s.NOBS; ++i) {
+        for (int i = 0; i < NOBS; ++i) {
           const std::size_t at = static_cast<std::size_t>(i);
           block.render(c, i + 1, quadrature.concentration(ix[at], iy[at], iz[at], s.CO));
         }
@@ -117,7 +119,7 @@ void runBreakthroughCurves(OutputFile &obs, const CurveSetUp &s) {
     FormattedWrite heading{ConsoleOutput::instance(), kHeading};
     heading.end();
   }
-  if (evaluation() == Evaluation::kTabulated && quadratureRuleAvailable(solutionParameters().NGAUSS))
+  if (s.evaluation == Evaluation::kTabulated && quadratureRuleAvailable(s.parameters.NGAUSS))
     runTabulated(obs, s);
   else
     runByPoints(obs, s);

@@ -4,17 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "output/evaluation.h"
 #include "recordio/unit.h"
+#include "solution/solution-parameters.h"
 
 namespace kolvex {
 
 struct CurveSetUp {
-  std::int32_t NOBS = 0;  // observation points, 1 to 10
-  const double *XOBS = nullptr, *YOBS = nullptr, *ZOBS = nullptr;  // [L]
+  // Observation points [L], 1 to 10 of them, each span NOBS long.
+  std::span<const double> XOBS, YOBS, ZOBS;
   double tMIN = 0, DELt = 0;  // first time and step [T]
   std::int32_t NBTC = 0;      // number of curve times (none when below 1)
   double CO = 0;              // initial source concentration
+  SolutionParameters parameters;
+  Evaluation evaluation = Evaluation::kTabulated;
 };
 
 // Writes every block and closes .OBS.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "output/evaluation.h"
 #include "recordio/formatted-write.h"
 #include "recordio/record-pattern.h"
 #include "recordio/unformatted-write.h"
@@ -52,30 +51,28 @@ struct TimeLines {
 // Writes one block of same-sized lines per node, column slab by column slab;
 // fill(i, out) writes column i's NY x NZ lines (j outer, k inner) at out.
 template <typename Fill>
-void writeColumns(RecordSink &sink, const Grid &g, std::size_t lineSize, Fill fill) {
+void writeColumns(RecordSink &sink, const Grid &g, NodeStores &stores, std::size_t lineSize,
+                  Fill fill) {
   const std::size_t perColumn = static_cast<std::size_t>(g.NY) * static_cast<std::size_t>(g.NZ);
   const std::size_t columnBytes = perColumn * lineSize;
   const std::size_t slab = std::max<std::size_t>(1, kSlabBytes / columnBytes);
-  // Kept from slab to slab and time to time, and never cleared: every byte of
-  // a slab is written by fill before the slab goes out.
-  static std::unique_ptr<char[]> block;
-  static std::size_t capacity = 0;
-  if (capacity < slab * columnBytes) {
-    block.reset(new char[slab * columnBytes]);
-    capacity = slab * columnBytes;
+  if (stores.slabCapacity < slab * columnBytes) {
+    stores.slab = std::make_unique_for_overwrite<char[]>(slab * columnBytes);
+    stores.slabCapacity = slab * columnBytes;
   }
+  char *const block = stores.slab.get();
   for (std::size_t first = 0; first < static_cast<std::size_t>(g.NX); first += slab) {
     const std::size_t count = std::min(slab, static_cast<std::size_t>(g.NX) - first);
     parallelFor(count, [&](std::size_t c) {
-      fill(static_cast<std::int32_t>(first + c), block.get() + c * columnBytes);
+      fill(static_cast<std::int32_t>(first + c), block + c * columnBytes);
     });
-    sink.writeRecordBlock(std::string_view(block.get(), count * columnBytes));
+    sink.writeRecordBlock(std::string_view(block, count * columnBytes));
   }
 }
 
-void writeProgress(const Grid &g, const TimeLines &lines) {
+void writeProgress(const Grid &g, NodeStores &stores, const TimeLines &lines) {
   const RecordPattern &p = lines.progress;
-  writeColumns(ConsoleOutput::instance(), g, p.size(), [&](std::int32_t i, char *out) {
+  writeColumns(ConsoleOutput::instance(), g, stores, p.size(), [&](std::int32_t i, char *out) {
     for (std::int32_t j = 0; j < g.NY; ++j) {
       for (std::int32_t k = 0; k < g.NZ; ++k, out += p.size()) {
         std::copy(p.text().begin(), p.text().end(), out);
@@ -90,7 +87,9 @@ void writeProgress(const Grid &g, const TimeLines &lines) {
 // Node by node, as the quadrature report needs it: when the Gauss count has
 // no rule, the first node that reaches the quadrature ends the run right
 // after its own progress record.
-void computeTimeByPoints(const Grid &g, NodeStores &stores, double T, double CO) {
+void computeTimeByPoints(const Grid &g, NodeStores &stores, double T,
+                         const DistributionSetUp &s) {
+  QuadratureScratch scratch;
   for (std::int32_t i = 0; i < g.NX; ++i) {
     for (std::int32_t j = 0; j < g.NY; ++j) {
       for (std::int32_t k = 0; k < g.NZ; ++k) {
@@ -100,22 +99,29 @@ void computeTimeByPoints(const Grid &g, NodeStores &stores, double T, double CO)
         progress.put(g.ZGRID[k]);
         progress.end();
         double CN = 0;
-        PTCONC(g.XGRID[i], g.YGRID[j], g.ZGRID[k], T, CN);
-        stores.CGRID[nodeIndex(g, i, j, k)] = CO * CN;
+        PTCONC(s.parameters, scratch, g.XGRID[i], g.YGRID[j], g.ZGRID[k], T, CN);
+        stores.CGRID[nodeIndex(g, i, j, k)] = s.CO * CN;
       }
     }
   }
 }
 
-void computeTime(const Grid &g, NodeStores &stores, double T, double CO, const TimeLines &lines) {
-  const SolutionParameters &parameters = solutionParameters();
-  if (evaluation() == Evaluation::kPointByPoint ||
-      (T > 0.0 && !quadratureRuleAvailable(parameters.NGAUSS))) {
-    computeTimeByPoints(g, stores, T, CO);
+void computeTime(const Grid &g, NodeStores &stores, double T, const DistributionSetUp &s,
+                 const TimeLines &lines) {
+  if (s.evaluation == Evaluation::kPointByPoint ||
+      (T > 0.0 && !quadratureRuleAvailable(s.parameters.NGAUSS))) {
+    computeTimeByPoints(g, stores, T, s);
     return;
   }
-  writeProgress(g, lines);
-  evaluateGrid(parameters, T, g.XGRID, g.YGRID, g.ZGRID, CO, stores.CGRID.data());
+  writeProgress(g, stores, lines);
+  evaluateGrid(s.parameters, T, g.XGRID, g.YGRID, g.ZGRID, s.CO, stores.CGRID.data());
+}
+
+// The values as .UCN holds them: rounded to nearest; under flush-to-zero a
+// value below the smallest normal float becomes 0, never a subnormal float.
+void convertToSingle(NodeStores &stores) {
+  std::transform(stores.CGRID.begin(), stores.CGRID.end(), stores.CGRID4.begin(),
+                 [](double c) { return static_cast<float>(c); });
 }
 
 void writeText(OutputFile &asc, const Grid &g, NodeStores &stores, double T,
@@ -126,7 +132,7 @@ void writeText(OutputFile &asc, const Grid &g, NodeStores &stores, double T,
     timeLine.end();
   }
   const RecordPattern &p = lines.node;
-  writeColumns(asc, g, p.size(), [&](std::int32_t i, char *out) {
+  writeColumns(asc, g, stores, p.size(), [&](std::int32_t i, char *out) {
     for (std::int32_t j = 0; j < g.NY; ++j) {
       for (std::int32_t k = 0; k < g.NZ; ++k, out += p.size()) {
         const std::size_t n = nodeIndex(g, i, j, k);
@@ -135,9 +141,6 @@ void writeText(OutputFile &asc, const Grid &g, NodeStores &stores, double T,
         p.place(out, 1, lines.y[j]);
         p.place(out, 2, lines.z[k]);
         p.render(out, 3, stores.CGRID[n]);
-        // Round to nearest; under flush-to-zero a value below the smallest
-        // normal float becomes 0, never a subnormal float.
-        stores.CGRID4[n] = static_cast<float>(stores.CGRID[n]);
       }
     }
   });
@@ -168,21 +171,21 @@ void writeLayers(OutputFile &ucn, const Grid &g, const NodeStores &stores, doubl
 }  // namespace
 
 void runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &grid, NodeStores &stores,
-                      std::int32_t NTIMES, const double *TIMES, double CO) {
+                      const DistributionSetUp &setUp) {
   {
     FormattedWrite heading{ConsoleOutput::instance(), kHeading};
     heading.end();
   }
-  for (std::int32_t n = 0; n < NTIMES; ++n) {
-    double T = TIMES[n];
+  for (const double T : setUp.TIMES) {
     {
       FormattedWrite heading{ConsoleOutput::instance(), kTimeHeading};
       heading.put(T);
       heading.end();
     }
     const TimeLines lines(grid);
-    computeTime(grid, stores, T, CO, lines);
+    computeTime(grid, stores, T, setUp, lines);
     writeText(asc, grid, stores, T, lines);
+    convertToSingle(stores);
     writeLayers(ucn, grid, stores, T);
   }
   asc.close();

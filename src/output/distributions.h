@@ -2,11 +2,16 @@
 // distribution time, as text lines (.ASC) and as layer records (.UCN).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
+#include "output/evaluation.h"
 #include "output/grid-description.h"
 #include "recordio/unit.h"
+#include "solution/solution-parameters.h"
 
 namespace kolvex {
 
@@ -16,12 +21,23 @@ namespace kolvex {
 struct NodeStores {
   std::vector<double> CGRID;  // concentration at each node for the current time
   std::vector<float> CGRID4;  // CGRID in single precision, as written to .UCN
+  // The text of a slab of lines, kept from slab to slab and time to time and
+  // never cleared: every byte of a slab is written before the slab goes out.
+  std::unique_ptr<char[]> slab;
+  std::size_t slabCapacity = 0;
 
   explicit NodeStores(const Grid &grid) : CGRID(grid.nodeCount()), CGRID4(grid.nodeCount()) {}
 };
 
+struct DistributionSetUp {
+  std::span<const double> TIMES;  // distribution times in deck order [T]
+  double CO = 0;                  // initial source concentration
+  SolutionParameters parameters;
+  Evaluation evaluation = Evaluation::kTabulated;
+};
+
 // Computes and writes every time's block, then closes .ASC and .UCN.
 void runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &grid, NodeStores &stores,
-                      std::int32_t NTIMES, const double *TIMES, double CO);
+                      const DistributionSetUp &setUp);
 
 }  // namespace kolvex

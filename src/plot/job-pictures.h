@@ -7,9 +7,16 @@
 #include <string_view>
 
 #include "plot/colour-scale.h"
-#include "plot/job-results.h"
+#include "job/job-results.h"
 
 namespace kolvex::plot {
+
+// The finished job as the shared job reader gives it.
+using job::Curves;
+using job::Distribution;
+using job::Grid;
+using job::JobError;
+using job::JobResults;
 
 // Concentration against time, one curve per observation point, the points'
 // deck coordinates in the legend; linear axes, and below them a second panel

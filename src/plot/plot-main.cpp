@@ -10,13 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "job/job-results.h"
 #include "plot/job-pictures.h"
-#include "plot/job-results.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace kolvex::plot;
+using kolvex::job::readJobResults;
 
 constexpr const char *kUsage =
     "usage: kolvex5i-plot JOBID\n"
@@ -27,7 +28,7 @@ void writePicture(const fs::path &path, const std::string &svg) {
   std::ofstream out{path, std::ios::binary | std::ios::trunc};
   out << svg;
   out.close();
-  if (!out) throw PlotError(path.filename().string() + ": cannot be written");
+  if (!out) throw JobError(path.filename().string() + ": cannot be written");
   std::printf("wrote %s (%zu bytes)\n", path.string().c_str(), svg.size());
 }
 
@@ -59,7 +60,7 @@ int main(int argc, char **argv) {
   std::string jobId = argv[1];
   try {
     return plotJob(jobId);
-  } catch (const PlotError &error) {
+  } catch (const JobError &error) {
     std::string hint;
     // A deck named with its extension: JOBID is the name without it.
     if (jobId.size() > 4 && jobId.ends_with(".INP") && !fs::exists(jobId + ".INP"))

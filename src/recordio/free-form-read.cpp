@@ -8,12 +8,11 @@
 #include <string>
 #include <system_error>
 
-#include "recordio/termination.h"
-
 namespace kolvex {
 namespace {
 
 constexpr int kEndOfFile = 24;
+constexpr int kReadRefused = 39;
 constexpr int kSyntaxError = 59;
 constexpr int kConversionError = 64;
 
@@ -131,18 +130,41 @@ RealResult toDouble(const NumberParts &parts, double &value) {
   return RealResult::kValue;
 }
 
+ReadFailure endOfInput(const InputFile &input) {
+  return {input.readFailed() ? kReadRefused : kEndOfFile, input.linesRead(), {}};
+}
+
 }  // namespace
 
 FreeFormRead::FreeFormRead(InputFile &input) : input_(input) {
-  if (!input_.nextLine(line_)) fail(kEndOfFile);
+  if (!input_.nextLine(line_)) failAtEndOfInput();
 }
 
-void FreeFormRead::fail(int number) const { reportRunTimeError(number, input_); }
+void FreeFormRead::fail(int number, std::string_view text) {
+  if (!failure_) failure_ = ReadFailure{number, input_.linesRead(), std::string{text}};
+  listEnded_ = true;
+  repeatLeft_ = 0;
+}
 
-void FreeFormRead::end() {
+void FreeFormRead::failAtEndOfInput() {
+  if (!failure_) failure_ = endOfInput(input_);
+  listEnded_ = true;
+  repeatLeft_ = 0;
+}
+
+std::string_view FreeFormRead::itemAt(std::size_t start) const {
+  std::size_t stop = start;
+  while (stop < line_.size() && !isSeparator(line_[stop]) && line_[stop] != ',' &&
+         line_[stop] != '/')
+    ++stop;
+  return line_.substr(start, stop - start);
+}
+
+std::optional<ReadFailure> FreeFormRead::end() {
   // Nothing to read: the next statement starts with a line of its own.
   listEnded_ = true;
   repeatLeft_ = 0;
+  return failure_;
 }
 
 bool FreeFormRead::commaIsNull() const {
@@ -157,8 +179,9 @@ bool FreeFormRead::commaIsNull() const {
   return !seenValue_;
 }
 
-std::string_view FreeFormRead::scanToken() {
+bool FreeFormRead::scanToken(std::string_view &token) {
   const std::size_t start = cursor_;
+  tokenStart_ = start;
   bool sawPoint = false, sawExponent = false;
   bool signWithoutDigit = false;  // a sign has been met and no digit since
   for (; cursor_ < line_.size(); ++cursor_) {
@@ -176,12 +199,18 @@ std::string_view FreeFormRead::scanToken() {
       if (signWithoutDigit) break;
       signWithoutDigit = true;
     } else {
-      fail(kSyntaxError);
+      fail(kSyntaxError, itemAt(start));
+      return false;
     }
   }
   // Nothing that could start a number (")" or "*" where a value belongs).
-  if (cursor_ == start) fail(kSyntaxError);
-  return line_.substr(start, cursor_ - start);
+  if (cursor_ == start) {
+    const std::string_view item = itemAt(start);
+    fail(kSyntaxError, item.empty() ? line_.substr(start, 1) : item);
+    return false;
+  }
+  token = line_.substr(start, cursor_ - start);
+  return true;
 }
 
 bool FreeFormRead::nextToken(std::string_view &token) {
@@ -196,7 +225,10 @@ bool FreeFormRead::nextToken(std::string_view &token) {
   for (;;) {
     while (cursor_ < line_.size() && isSeparator(line_[cursor_])) ++cursor_;
     if (cursor_ == line_.size()) {
-      if (!input_.nextLine(line_)) fail(kEndOfFile);
+      if (!input_.nextLine(line_)) {
+        failAtEndOfInput();
+        return false;
+      }
       cursor_ = 0;
       continue;
     }
@@ -224,7 +256,10 @@ bool FreeFormRead::nextToken(std::string_view &token) {
     ++i;
   }
   if (i > cursor_ && i < line_.size() && line_[i] == '*') {
-    if (count == 0) fail(kSyntaxError);
+    if (count == 0) {
+      fail(kSyntaxError, itemAt(cursor_));
+      return false;
+    }
     repeatLeft_ = count > INT32_MAX ? INT32_MAX - 1 : static_cast<int>(count - 1);
     cursor_ = i + 1;
     if (cursor_ == line_.size() || isSeparator(line_[cursor_]) || line_[cursor_] == ',') {
@@ -232,22 +267,23 @@ bool FreeFormRead::nextToken(std::string_view &token) {
       return false;
     }
     repeatNull_ = false;
-    repeatToken_ = scanToken();
+    std::string_view constant;
+    if (!scanToken(constant)) return false;
+    repeatToken_ = constant;
     token = repeatToken_;
     return true;
   }
 
-  token = scanToken();
-  return true;
+  return scanToken(token);
 }
 
 void FreeFormRead::next(double &item) {
   std::string_view token;
   if (!nextToken(token)) return;
   NumberParts parts;
-  if (!parseNumber(token, parts)) fail(kSyntaxError);
+  if (!parseNumber(token, parts)) return fail(kSyntaxError, itemAt(tokenStart_));
   double value = 0.0;
-  if (toDouble(parts, value) == RealResult::kTooLarge) fail(kConversionError);
+  if (toDouble(parts, value) == RealResult::kTooLarge) return fail(kConversionError, itemAt(tokenStart_));
   item = value;
 }
 
@@ -255,17 +291,17 @@ void FreeFormRead::next(std::int32_t &item) {
   std::string_view token;
   if (!nextToken(token)) return;
   NumberParts parts;
-  if (!parseNumber(token, parts)) fail(kSyntaxError);
-  if (parts.hasPoint || parts.hasExponent) fail(kConversionError);
+  if (!parseNumber(token, parts)) return fail(kSyntaxError, itemAt(tokenStart_));
+  if (parts.hasPoint || parts.hasExponent) return fail(kConversionError, itemAt(tokenStart_));
   // The magnitude is gathered as a negative number, so that -2147483648 fits.
   std::int64_t value = 0;
   for (char c : parts.whole) {
     value = value * 10 - (c - '0');
-    if (value < INT32_MIN) fail(kConversionError);
+    if (value < INT32_MIN) return fail(kConversionError, itemAt(tokenStart_));
   }
   if (!parts.negative) {
     value = -value;
-    if (value > INT32_MAX) fail(kConversionError);
+    if (value > INT32_MAX) return fail(kConversionError, itemAt(tokenStart_));
   }
   item = static_cast<std::int32_t>(value);
 }
@@ -283,11 +319,12 @@ void FreeFormRead::skip(std::int32_t count) {
   }
 }
 
-void textRead(InputFile &input, std::string &text, std::size_t width) {
+std::optional<ReadFailure> textRead(InputFile &input, std::string &text, std::size_t width) {
   std::string_view line;
-  if (!input.nextLine(line)) reportRunTimeError(kEndOfFile, input);
+  if (!input.nextLine(line)) return endOfInput(input);
   text.assign(width, ' ');
   text.replace(0, std::min(width, line.size()), line.substr(0, width));
+  return std::nullopt;
 }
 
 }  // namespace kolvex

@@ -7,13 +7,24 @@
 //   read.end();
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "recordio/unit.h"
 
 namespace kolvex {
+
+// A read that failed, for the caller to report: the run-time error number
+// and where. Example: reading a real from the line "1.0E-5x   DE" gives
+// {59, 7, "1.0E-5x"} when it is line 7 of its input.
+struct ReadFailure {
+  int number = 0;        // 24 end of input, 39 read refused, 59 not a number, 64 does not fit
+  std::size_t line = 0;  // the input's line the read was on; at the end of the input, its last line
+  std::string text;      // the text that could not be read; empty at the end of the input
+};
 
 // One free-form read statement. Values are separated by blanks, tabs, line
 // ends or a comma; blank lines supply nothing, and one statement may take its
@@ -39,6 +50,8 @@ namespace kolvex {
 class FreeFormRead {
  public:
   // begin: reads the statement's first line (error 24 when none is left).
+  // A read that fails ends the statement there: every later item keeps its
+  // value, and end() returns the failure. Nothing here ends the run.
   explicit FreeFormRead(InputFile &input);
   FreeFormRead(const FreeFormRead &) = delete;
   FreeFormRead &operator=(const FreeFormRead &) = delete;
@@ -54,33 +67,44 @@ class FreeFormRead {
   // end of list as `count` calls of next, but the rest of a repeat ("r*c" or
   // "r*") is taken in one step, so that "2147483647*5.0" costs one value.
   void skip(std::int32_t count);
-  // end: the rest of the current line is discarded.
-  void end();
+  // end: the rest of the current line is discarded. Returns the statement's
+  // failure, if any of its reads failed.
+  [[nodiscard]] std::optional<ReadFailure> end();
 
  private:
   // Finds the next value for an item: returns false when the item keeps its
   // value (null value, repeat of nulls, list ended by a slash).
   bool nextToken(std::string_view &token);
   // The number token starting at the cursor; the cursor moves past it.
-  std::string_view scanToken();
+  // False (after fail) when no number can start there.
+  bool scanToken(std::string_view &token);
   // A comma at the cursor: true when it marks a null value.
   bool commaIsNull() const;
-  [[noreturn]] void fail(int number) const;
+  // Records the statement's first failure and ends its list.
+  void fail(int number, std::string_view text);
+  void failAtEndOfInput();
+  // The text of the item that starts at `start`: up to the next blank,
+  // comma or slash.
+  std::string_view itemAt(std::size_t start) const;
 
   InputFile &input_;
   std::string_view line_;
   std::size_t cursor_ = 0;
+  std::size_t tokenStart_ = 0;  // where the last number token began on line_
   bool listEnded_ = false;     // a slash ended the statement
   bool seenValue_ = false;     // something other than separators was met
   int repeatLeft_ = 0;         // items still to receive the repeated constant
   bool repeatNull_ = false;    // the repeat stands for null values
   std::string repeatToken_;    // the repeated constant
+  std::optional<ReadFailure> failure_;
 };
 
 // Fixed-width text read: the next line's first `width` characters, exactly as
-// they stand, blank-padded; the rest of the line is ignored. Error 24 when no
-// line is left. `text` receives exactly `width` characters.
+// they stand, blank-padded; the rest of the line is ignored. `text` receives
+// exactly `width` characters; when no line is left it is left unchanged and
+// the failure (24, or 39 when the system refused the read) is returned.
 //   width 5: "ab"  -> "ab   ";  " a,/b'xyz" -> " a,/b"
-void textRead(InputFile &input, std::string &text, std::size_t width);
+[[nodiscard]] std::optional<ReadFailure> textRead(InputFile &input, std::string &text,
+                                                  std::size_t width);
 
 }  // namespace kolvex

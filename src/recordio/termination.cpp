@@ -1,4 +1,4 @@
-// The three ways a run ends, and the close of every open unit that each
+// The ways a run ends, and the close of every open unit that each
 // performs before the process exits.
 #include "recordio/termination.h"
 
@@ -15,7 +15,9 @@ namespace kolvex {
 
 namespace {
 
+// Static: set once by a test harness, read by whichever way the run ends.
 EndOfRunHook endHook = nullptr;
+// Static: a failed write while the units close must not start a second ending.
 bool ending = false;  // a message or an error is already ending the run
 
 void writeAll(int fd, std::string_view text) {

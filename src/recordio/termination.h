@@ -1,6 +1,9 @@
-// The three ways a run ends. Every other module ends the run through these;
-// each completes and closes every open unit first, so every file ends on a
-// complete record.
+// The ways a run ends: a normal end, a stop with a message, a stop after a
+// report the program has already written on the console (the quadrature
+// reports), and a run-time error report. Every other module ends the run
+// through these; each completes and closes every open unit first, so every
+// file ends on a complete record. Checks and readers never end a run: they
+// return what they found, and the run driver calls one of these.
 #pragma once
 
 #include <string_view>
@@ -19,8 +22,9 @@ class Unit;
 // failed run, and scripts must see that from the status).
 [[noreturn]] void stopWithMessage(std::string_view text);
 
-// End of a run that could not compute its results (the quadrature reports):
-// every unit closed, exit status 1, nothing printed here.
+// Stop after a report written on the console by the caller, for a run that
+// could not compute its results (DGAUSS's reports: the report is the
+// message, so nothing is added here): every unit closed, exit status 1.
 [[noreturn]] void stopFailed();
 
 // Run-time error report "kolvex5i: severe (N): <message>" with the unit's

@@ -20,6 +20,7 @@ namespace kolvex {
 namespace {
 
 std::vector<Unit *> &openUnits() {
+  // Static: every way of ending the run, wherever it starts, must find and close every open unit.
   static std::vector<Unit *> units;
   return units;
 }
@@ -191,32 +192,39 @@ InputFile::~InputFile() {
 }
 
 void InputFile::open(int unitNumber, std::string_view name) {
+  if (int number = tryOpen(unitNumber, name); number != 0)
+    reportRunTimeError(number, unitNumber, fullPathOf(name));
+}
+
+int InputFile::tryOpen(int unitNumber, std::string_view name) {
   std::string full = fullPathOf(name);
-  if (full.size() > kMaxFullPath) reportRunTimeError(43, unitNumber, full);
-  if (holdsNul(name)) reportRunTimeError(30, unitNumber, full);
+  if (full.size() > kMaxFullPath) return 43;
+  if (holdsNul(name)) return 30;
   std::string path{name};
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
-    int number = error == ENOENT ? 29 : (error == EACCES || error == EPERM) ? 9 : 30;
-    reportRunTimeError(number, unitNumber, full);
+    return error == ENOENT ? 29 : (error == EACCES || error == EPERM) ? 9 : 30;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
-    reportRunTimeError(30, unitNumber, full);
+    return 30;
   }
   fd_ = fd;
   eof_ = false;
+  readFailed_ = false;
   data_.clear();
   start_ = 0;
   linesRead_ = 0;
   registerOpen(unitNumber, std::move(full));
+  return 0;
 }
 
 void InputFile::openConsoleInput() {
   fd_ = STDIN_FILENO;
   eof_ = false;
+  readFailed_ = false;
   data_.clear();
   start_ = 0;
   linesRead_ = 0;
@@ -234,8 +242,8 @@ bool InputFile::fill() {
   for (;;) {
     ssize_t n = ::read(fd_, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) reportRunTimeError(39, *this);
-    if (n == 0) {
+    if (n < 0) readFailed_ = true;
+    if (n <= 0) {
       eof_ = true;
       return false;
     }
@@ -285,6 +293,7 @@ void InputFile::closeAtEnd(bool) { close(); }
 // -------------------------------------------------------------- ConsoleOutput
 
 ConsoleOutput &ConsoleOutput::instance() {
+  // Static: the console is one stream for the whole process, and every way of ending flushes it.
   static ConsoleOutput console;
   return console;
 }

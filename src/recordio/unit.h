@@ -95,15 +95,19 @@ class InputFile final : public Unit {
   ~InputFile();
 
   // Existing file for reading. Errors: 43, 29 (does not exist), 9, 30 (any
-  // other failure, a directory included).
+  // other failure, a directory included); open reports them and ends the
+  // run, tryOpen returns the number (0 when the file is open).
   void open(int unitNumber, std::string_view name);
+  [[nodiscard]] int tryOpen(int unitNumber, std::string_view name);
   // Standard input as an input unit (the console).
   void openConsoleInput();
 
   // The next line without its line feed and without a carriage return right
   // before it; a last line without a line feed counts as a line. Returns
-  // false at end of file. A read the system refuses is run-time error 39.
+  // false at end of file, and when the system refuses a read (readFailed()
+  // then tells: run-time error 39 for the caller to report).
   bool nextLine(std::string_view &line);
+  bool readFailed() const { return readFailed_; }
   // How many lines nextLine has handed out: the number of the line a read
   // last looked at, which names the line when a read fails.
   std::size_t linesRead() const { return linesRead_; }
@@ -116,6 +120,7 @@ class InputFile final : public Unit {
 
   int fd_ = -1;
   bool eof_ = false;
+  bool readFailed_ = false;
   std::string data_;       // bytes read but not yet handed out
   std::size_t start_ = 0;  // start of the next line in data_
   std::string line_;       // the line last handed out

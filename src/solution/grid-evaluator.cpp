@@ -1,6 +1,6 @@
-// The tabulated form of PTCONC. Every value below is formed by the same
-// operations, on the same operands, in the same order as in PTCONC, so each
-// point's result has the same bits; only the repetition is gone.
+// The tabulated form of PTCONC. Every value below is formed by the pieces of
+// patch-integrand.h that PTCONC uses, on the same operands, so each point's
+// result has the same bits; only the repetition is gone.
 #include "solution/grid-evaluator.h"
 
 #include <emmintrin.h>
@@ -13,17 +13,11 @@
 #include "solution/gauss-legendre.h"
 #include "solution/math-functions.h"
 #include "solution/parallel-for.h"
+#include "solution/patch-integrand.h"
 
 namespace kolvex {
 
-namespace {
-
-// The same constants as PTCONC's.
-constexpr double kPlaneTolerance = 1.0e-6;
-constexpr double kExponentCutoff = 50.0;
-constexpr double kPi = 3.141592653589793;
-
-}  // namespace
+using namespace integrand;
 
 bool quadratureRuleAvailable(std::int32_t NGAUSS) {
   return findGaussLegendreRule(NGAUSS) != nullptr;
@@ -121,11 +115,10 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
   for (auto &nodes : active_) nodes.clear();
   if (n_ == 0) return;
 
-  const double decayDifference = p_.LAMBDA - p_.GAMMA;
-  const double fourDXR = 4.0 * p_.DXR;
-  const double sourceDecay = math::exp(-p_.GAMMA * t_);
-  const double spread = 8.0 * std::sqrt(kPi * p_.DXR);
-  for (std::size_t ix = 0; ix < x.size(); ++ix) prefix_[ix] = sourceDecay * (x[ix] / spread);
+  const Invariants invariants(p_);
+  const double decayAtT = sourceDecay(p_, t_);
+  const double divisor = spreadDivisor(p_);
+  for (std::size_t ix = 0; ix < x.size(); ++ix) prefix_[ix] = prefactor(decayAtT, x[ix], divisor);
 
   // The erfc arguments of a node, before the division by its spread: the
   // centre line takes HALFW alone, any other row y - HALFW and y + HALFW, a
@@ -134,7 +127,7 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
   yFirst_.clear();
   for (double v : y) {
     yFirst_.push_back(yArguments_.numerator.size());
-    if (std::fabs(v) <= kPlaneTolerance) {
+    if (onCentreLine(v)) {
       yArguments_.add(p_.HALFW);
     } else {
       yArguments_.add(v - p_.HALFW);
@@ -156,22 +149,13 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
   needed_.assign(n, 0);
   finite_.assign(n, 1);
   for (std::size_t i = 0; i < n; ++i) {
-    const double tau = XG_[i];
-    const double tau2 = tau * tau;
-    const double tau4 = tau2 * tau2;
-    const double tau3 = tau * tau2;
-    const double drift = p_.VR * tau4;
-    const double decay = decayDifference * tau4;
-    const double spreadX = fourDXR * tau4;
+    const Node node(p_, invariants, XG_[i]);
     for (std::size_t ix = 0; ix < x.size(); ++ix) {
-      const double lag = x[ix] - drift;
-      const double E = decay + (lag * lag) / spreadX;
-      const double G = E > kExponentCutoff ? 0.0 : math::exp(-E) / tau3;
-      gw_[ix * n + i] = G * WG_[i];
+      gw_[ix * n + i] = timeFactor(node, x[ix]) * WG_[i];
       if (gw_[ix * n + i] != 0.0) needed_[i] = 1;
     }
-    const double sy = 2.0 * std::sqrt(p_.DYR * tau4);
-    const double sz = 2.0 * std::sqrt(p_.DZR * tau4);
+    const double sy = node.sy;
+    const double sz = node.sz;
     if (!needed_[i]) {
       if (!yArguments_.anyNaN(sy) && !zArguments_.anyNaN(sz)) continue;
     }
@@ -179,14 +163,14 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
     for (std::size_t iy = 0; iy < y.size(); ++iy) {
       const double *ey = yArguments_.values.data() + yFirst_[iy];
       const bool centreLine = yFirst_[iy] + 1 == yFirst_[iy + 1];
-      const double Ly = centreLine ? 2.0 * (1.0 - ey[0]) : ey[0] - ey[1];
+      const double Ly = centreLine ? centreLineLateral(ey[0]) : lateral(ey[0], ey[1]);
       ly_[iy * n + i] = Ly;
       if (!std::isfinite(Ly)) finite_[i] = 0;
     }
     zArguments_.evaluate(sz);
     for (std::size_t iz = 0; iz < z.size(); ++iz) {
       const double *ez = zArguments_.values.data() + 2 * iz;
-      const double Lz = ez[0] - ez[1];
+      const double Lz = vertical(ez[0], ez[1]);
       lz_[i * nzPadded_ + iz] = Lz;
       if (!std::isfinite(Lz)) finite_[i] = 0;
     }
@@ -199,25 +183,24 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
 }
 
 double TimeQuadrature::finish(std::size_t ix, double S, double CO) const {
-  const double CN = prefix_[ix] * (4.0 * S);
+  const double CN = fromSum(prefix_[ix], S);
   return CO * CN;
 }
 
 double TimeQuadrature::sourcePlane(std::size_t, std::size_t iy, std::size_t iz, double CO) const {
   if (t_ <= 0.0) return CO * 0.0;
-  const bool inPatch = std::fabs(y_[iy]) <= p_.HALFW && p_.Z1 <= z_[iz] && z_[iz] <= p_.Z2;
-  const double CN = inPatch ? math::exp(-p_.GAMMA * t_) : 0.0;
+  const double CN = sourcePlaneValue(p_, y_[iy], z_[iz], t_);
   return CO * CN;
 }
 
 double TimeQuadrature::concentration(std::size_t ix, std::size_t iy, std::size_t iz,
                                      double CO) const {
-  if (t_ <= 0.0 || x_[ix] <= kPlaneTolerance) return sourcePlane(ix, iy, iz, CO);
+  if (t_ <= 0.0 || onSourcePlane(x_[ix])) return sourcePlane(ix, iy, iz, CO);
   const std::size_t n = static_cast<std::size_t>(n_);
   double S = 0.0;
   for (std::int32_t i : active_[ix]) {
     const std::size_t at = static_cast<std::size_t>(i);
-    S = S + ((gw_[ix * n + at] * ly_[iy * n + at]) * lz_[at * nzPadded_ + iz]);
+    S = addTerm(S, gw_[ix * n + at], ly_[iy * n + at], lz_[at * nzPadded_ + iz]);
   }
   return finish(ix, S, CO);
 }
@@ -225,7 +208,7 @@ double TimeQuadrature::concentration(std::size_t ix, std::size_t iy, std::size_t
 void TimeQuadrature::column(std::size_t ix, std::size_t iy, double CO, double *out,
                             std::size_t stride) const {
   const std::size_t nz = z_.size();
-  if (t_ <= 0.0 || x_[ix] <= kPlaneTolerance) {
+  if (t_ <= 0.0 || onSourcePlane(x_[ix])) {
     for (std::size_t k = 0; k < nz; ++k) out[k * stride] = sourcePlane(ix, iy, k, CO);
     return;
   }
@@ -243,7 +226,8 @@ void TimeQuadrature::column(std::size_t ix, std::size_t iy, double CO, double *o
     lzRow[a] = &lz_[i * nzPadded_];
   }
   // Eight z at a time in four two-lane sums: each lane is one point's own
-  // sum, formed in node order, so the lanes give the scalar bits.
+  // sum, formed in node order as addTerm forms it (S + ((Gw Ly) Lz)), so
+  // the lanes give the scalar bits.
   std::size_t k = 0;
   for (; k + 8 <= nz; k += 8) {
     __m128d s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd(),
@@ -274,7 +258,7 @@ void TimeQuadrature::column(std::size_t ix, std::size_t iy, double CO, double *o
   }
   for (; k < nz; ++k) {
     double S = 0.0;
-    for (std::size_t a = 0; a < na; ++a) S = S + gwLy[a] * lzRow[a][k];
+    for (std::size_t a = 0; a < na; ++a) S = S + gwLy[a] * lzRow[a][k];  // addTerm's order
     out[k * stride] = finish(ix, S, CO);
   }
 }

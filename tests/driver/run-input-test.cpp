@@ -56,13 +56,18 @@ TEST(RunInput, SolutionParametersUseTheWrittenOperations) {
 class DeckReading : public ::testing::Test {
  protected:
   RunInput read(const std::string &text) {
+    RunInput in;
+    std::optional<DeckReadError> error = readWithError(text, in);
+    EXPECT_FALSE(error.has_value()) << error->reading;
+    return in;
+  }
+  std::optional<DeckReadError> readWithError(const std::string &text, RunInput &in) {
     writeFile(dir_ / "d.INP", text);
     InputFile deck;
     deck.open(55, (dir_ / "d.INP").string());
-    RunInput in;
-    readDeck(deck, in);
+    std::optional<DeckReadError> error = readDeck(deck, in);
     deck.close();
-    return in;
+    return error;
   }
   TempDir dir_;
 };
@@ -115,6 +120,38 @@ TEST_F(DeckReading, FieldsLeftUnsetStayZero) {
   EXPECT_EQ(in.tMIN, 2);
   EXPECT_EQ(in.tMAX, 0);
   EXPECT_EQ(in.DELt, 1);
+}
+
+// A deck that cannot be read is not a run's end here: the reader says which
+// read failed, on which line, and the text it could not read.
+TEST_F(DeckReading, AFailedReadSaysWhatWasReadWhereAndTheText) {
+  const struct {
+    std::string deck;
+    int number;
+    std::size_t line;
+    const char *reading;
+    const char *text;
+  } kCases[]{
+      {"Title\n1.5\n1.0E-3\n1\n0.1\n1.0E-5x\n", 59, 6, "DE", "1.0E-5x"},
+      {"Title\n1.5\n1.0E-3\n1\n0.1\n0\n30\n0\n1\n104.5\n", 64, 10, "NGAUSS", "104.5"},
+      {std::string(kHead), 24, 16, "NOBS", ""},
+      {"", 24, 0, "the title", ""},
+      {std::string(kHead) + "3\n1 0 0\n2 0 0\n3 0 abc\n", 59, 20,
+       "the coordinates of observation point 3", "abc"},
+      // A distribution time where the count belongs: a value on the wrong line.
+      {std::string(kHead) + "1\n1 0 0\n0 10 1\n2.5\n", 64, 20, "NTIMES", "2.5"},
+      {std::string(kHead) + "1\n1 0 0\n0 10 1\n2\n0 1O\n", 59, 21, "the distribution times", "1O"},
+      {std::string(kHead) + "0\n1\n10\n0 1 1\n0 1 1\n", 24, 21, "ZMIN, ZMAX and DZ", ""},
+  };
+  for (const auto &c : kCases) {
+    RunInput in;
+    std::optional<DeckReadError> error = readWithError(c.deck, in);
+    ASSERT_TRUE(error.has_value()) << c.deck;
+    EXPECT_EQ(error->failure.number, c.number) << c.deck;
+    EXPECT_EQ(error->failure.line, c.line) << c.deck;
+    EXPECT_EQ(error->reading, c.reading) << c.deck;
+    EXPECT_EQ(error->failure.text, c.text) << c.deck;
+  }
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_P(ConformancePlots, PicturesOrAClearError) {
     {
       InputFile in;
       in.open(kolvex::kUnitINP, deckPath.string());
-      readDeck(in, deck);
+      ASSERT_FALSE(readDeck(in, deck).has_value());
       in.close();
     }
     std::vector<std::string> want;

@@ -1,4 +1,4 @@
-// The parts the pictures are made of: result fields read back, axis ticks,
+// The parts the pictures are made of: axis ticks,
 // the colour scale, the PNG raster and the SVG text renderings.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "plot/colour-scale.h"
-#include "plot/job-results.h"
 #include "plot/plot-axes.h"
 #include "plot/png-decode.h"
 #include "plot/png-encode.h"
@@ -17,35 +16,6 @@ namespace kolvex::plot {
 namespace {
 
 using test::plot::decodePng;
-
-TEST(ResultFields, ReadAsTheWriterRendersThem) {
-  constexpr struct {
-    const char *field;
-    double want;  // NaN: not a number expected
-  } kCases[]{
-      {"    1.234E+04", 12340.0},
-      {"   -1.234E+04", -12340.0},
-      {"    1.000-100", 1.0e-100},
-      {"   -2.500-101", -2.5e-101},
-      {"    0.000E+00", 0.0},
-      {"    9.999E+99", 9.999e99},
-      {"          NaN", NAN},
-      {"     Infinity", HUGE_VAL},
-      {"    -Infinity", -HUGE_VAL},
-      {" ************", NAN},
-  };
-  for (const auto &row : kCases) {
-    std::optional<double> got = parseResultField(row.field);
-    ASSERT_TRUE(got.has_value()) << row.field;
-    if (std::isnan(row.want)) {
-      EXPECT_TRUE(std::isnan(*got)) << row.field;
-    } else {
-      EXPECT_EQ(*got, row.want) << row.field;
-    }
-  }
-  for (const char *bad : {"             ", "    1.2x4E+04", "  1.2.34E+04 ", "  1.234E+04 x", "   --1.0E+00"})
-    EXPECT_FALSE(parseResultField(bad).has_value()) << '"' << bad << '"';
-}
 
 TEST(AxisTicks, LinearStepsOfOneTwoOrFive) {
   const struct {

@@ -58,37 +58,14 @@ class FlushToZeroMode {
   unsigned saved_;
 };
 
-// Runs `body`, which must end the run; returns the exit status and the text
-// written to standard error meanwhile (-1 when the run did not end).
-int runToEnd(const std::function<void()> &body, std::string &err) {
-  test::TempDir dir;
-  fs::path file = dir / "stderr";
-  std::fflush(stderr);
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int saved = ::dup(2);
-  ::dup2(fd, 2);
-  ::close(fd);
-  int status = -1;
-  try {
-    body();
-  } catch (const RunEnded &ended) {
-    status = ended.status;
-  }
-  std::fflush(stderr);
-  ::dup2(saved, 2);
-  ::close(saved);
-  err = test::readFile(file);
-  return status;
+// The number of the failure a read returned, 0 when it read.
+int failureNumber(const std::optional<ReadFailure> &failure) {
+  return failure ? failure->number : 0;
 }
 
-std::string reportLine(int status, const std::string &path) {
-  const char *text = status == 24   ? "end-of-file during read"
-                     : status == 59 ? "list-directed I/O syntax error"
-                                    : "input conversion error";
-  return "kolvex5i: severe (" + std::to_string(status) + "): " + text + ", unit 55, file " +
-         path + "\r\n";
-}
-
+// A failed read never ends the run: the reader returns the failure and the
+// caller reports it. The end of the run is intercepted, so that a reader that
+// still tried to end it would fail the test instead of the process.
 class FreeFormReadTest : public ::testing::Test {
  protected:
   void SetUp() override { test::interceptEndOfRun(); }
@@ -99,7 +76,7 @@ double readOneReal(const std::string &deckText) {
   double value = -99.0;
   FreeFormRead read{deck.input()};
   read.next(value);
-  read.end();
+  EXPECT_FALSE(read.end().has_value()) << deckText;
   return value;
 }
 
@@ -192,7 +169,7 @@ TEST_F(FreeFormReadTest, MillionDigitMantissaAndMegabyteLine) {
   std::vector<double> items(500'001, -99.0);
   FreeFormRead read{deck.input()};
   for (double &item : items) read.next(item);
-  read.end();
+  EXPECT_FALSE(read.end().has_value());
   EXPECT_EQ(items[0], -99.0);
   EXPECT_EQ(items[499'999], -99.0);
   EXPECT_EQ(items[500'000], 7.0);
@@ -248,7 +225,7 @@ TEST_F(FreeFormReadTest, StatementsTakeValuesAndEndOnTheirLastLine) {
     {
       FreeFormRead read{deck.input()};
       for (double &item : items) read.next(item);
-      read.end();
+      EXPECT_FALSE(read.end().has_value());
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
       EXPECT_EQ(bitsOf(items[i]), bitsOf(c.want[i])) << "deck: " << c.deck << " item " << i;
@@ -256,7 +233,7 @@ TEST_F(FreeFormReadTest, StatementsTakeValuesAndEndOnTheirLastLine) {
     double after = kKeep;
     FreeFormRead read{deck.input()};
     read.next(after);
-    read.end();
+    EXPECT_FALSE(read.end().has_value());
     EXPECT_EQ(after, 42.0) << "next statement, deck: " << c.deck;
   }
 }
@@ -270,7 +247,7 @@ TEST_F(FreeFormReadTest, IntegerAndRealItemsShareAStatement) {
     read.next(NGAUSS);
     read.next(X);
     read.next(NOBS);
-    read.end();
+    EXPECT_FALSE(read.end().has_value());
   }
   EXPECT_EQ(NGAUSS, 3);
   EXPECT_EQ(X, 1.5);
@@ -278,18 +255,18 @@ TEST_F(FreeFormReadTest, IntegerAndRealItemsShareAStatement) {
   FreeFormRead read{deck.input()};
   read.next(A);
   read.next(B);
-  read.end();
+  EXPECT_FALSE(read.end().has_value());
   EXPECT_EQ(A, 4);
   EXPECT_EQ(B, 4);
 }
 
 TEST_F(FreeFormReadTest, AStatementWithoutItemsConsumesOneLine) {
   Deck deck{"1.0 2.0\n3.0\n"};
-  FreeFormRead{deck.input()}.end();
+  EXPECT_FALSE(FreeFormRead{deck.input()}.end().has_value());
   double value = kKeep;
   FreeFormRead read{deck.input()};
   read.next(value);
-  read.end();
+  EXPECT_FALSE(read.end().has_value());
   EXPECT_EQ(value, 3.0);
 }
 
@@ -325,27 +302,17 @@ TEST_F(FreeFormReadTest, SkippedItemsReadLikeItemsNotKept) {
     SCOPED_TRACE(std::string(c.deck) + " skipping " + std::to_string(c.skipped));
     Deck deck{c.deck};
     double item = kKeep;
-    std::string err;
-    int status = runToEnd(
-        [&] {
-          FreeFormRead read{deck.input()};
-          read.skip(c.skipped);
-          read.next(item);
-          read.end();
-          throw RunEnded{0};
-        },
-        err);
-    EXPECT_EQ(status, c.status);
+    FreeFormRead read{deck.input()};
+    read.skip(c.skipped);
+    read.next(item);
+    EXPECT_EQ(failureNumber(read.end()), c.status);
     if (c.status == 0) {
       EXPECT_EQ(bitsOf(item), bitsOf(c.want));
-      EXPECT_EQ(err, "");
-    } else {
-      EXPECT_EQ(err, reportLine(c.status, deck.path()));
     }
   }
 }
 
-// One integer item: a value, or the status the run ends with.
+// One integer item: a value, or the failure of the read.
 constexpr struct {
   const char *token;
   std::int32_t want;
@@ -376,126 +343,128 @@ TEST_F(FreeFormReadTest, IntegerItems) {
   for (const auto &c : kIntegerCases) {
     Deck deck{std::string(c.token) + "\n"};
     std::int32_t item = -5;
-    std::string err;
-    int status = runToEnd(
-        [&] {
-          FreeFormRead read{deck.input()};
-          read.next(item);
-          read.end();
-        },
-        err);
+    FreeFormRead read{deck.input()};
+    read.next(item);
+    const std::optional<ReadFailure> failure = read.end();
+    EXPECT_EQ(failureNumber(failure), c.status) << "token: " << c.token;
     if (c.status == 0) {
-      EXPECT_EQ(status, -1) << "token: " << c.token;
       EXPECT_EQ(item, c.want) << "token: " << c.token;
     } else {
-      EXPECT_EQ(status, c.status) << "token: " << c.token;
-      EXPECT_EQ(err, reportLine(c.status, deck.path())) << "token: " << c.token;
+      EXPECT_EQ(item, -5) << "token: " << c.token;
+      EXPECT_EQ(failure->text, c.token);
+      EXPECT_EQ(failure->line, 1u);
     }
   }
 }
 
-// Decks that end the run while a statement of `items` real items is read.
+// Statements of `items` real items that fail: the error number, the line the
+// read was on (at the end of the input: its last line) and the item's text.
 constexpr struct {
   const char *deck;
   int items;
   int status;
+  std::size_t line;
+  const char *text;
 } kErrorCases[]{
-    {"", 0, 24},  // no line for the statement to begin with
-    {"1.0\n", 2, 24},
-    {"\n\n  \n", 1, 24},
-    {"1.0 ,", 2, 24},
-    {"2*\n", 3, 24},
-    {"abc\n", 1, 59},
-    {"Inf\n", 1, 59},
-    {"NaN\n", 1, 59},
-    {"'1.0'\n", 1, 59},
-    {"(1.0,2.0)\n", 1, 59},
-    {"T\n", 1, 59},
-    {"1.5x\n", 1, 59},
-    {"1;2\n", 1, 59},
-    {"+\n", 1, 59},
-    {".\n", 1, 59},
-    {"-.\n", 1, 59},
-    {"E5\n", 1, 59},
-    {"1e\n", 1, 59},
-    {"1e+\n", 1, 59},
-    {"1e+-5\n", 1, 59},
-    {"+-5\n", 1, 59},
-    {"1.5+\n", 1, 59},
-    {"1-2-3\n", 1, 59},
-    {"1e5.3\n", 1, 59},
-    {"1.2.x\n", 2, 59},
-    {"1e5e3\n", 2, 59},
-    {"1.0*5\n", 2, 59},
-    {"1.0)\n", 2, 59},
-    {"*\n", 1, 59},
-    {"0*5\n", 1, 59},
-    {"0*\n", 1, 59},
-    {"2*/\n", 1, 59},
-    {"2*3*4\n", 3, 59},
-    {"3*abc\n", 1, 59},
-    {"1E400\n", 1, 64},
-    {"-1E400\n", 1, 64},
-    {"1.7976931348623159E308\n", 1, 64},
-    {"1E99999999999999999999\n", 1, 64},
+    {"", 0, 24, 0, ""},  // no line for the statement to begin with
+    {"1.0\n", 2, 24, 1, ""},
+    {"\n\n  \n", 1, 24, 3, ""},
+    {"1.0 ,", 2, 24, 1, ""},
+    {"2*\n", 3, 24, 1, ""},
+    {"abc\n", 1, 59, 1, "abc"},
+    {"Inf\n", 1, 59, 1, "Inf"},
+    {"NaN\n", 1, 59, 1, "NaN"},
+    {"'1.0'\n", 1, 59, 1, "'1.0'"},
+    {"(1.0,2.0)\n", 1, 59, 1, "(1.0"},
+    {"T\n", 1, 59, 1, "T"},
+    {"1.5x\n", 1, 59, 1, "1.5x"},
+    {"1;2\n", 1, 59, 1, "1;2"},
+    {"+\n", 1, 59, 1, "+"},
+    {".\n", 1, 59, 1, "."},
+    {"-.\n", 1, 59, 1, "-."},
+    {"E5\n", 1, 59, 1, "E5"},
+    {"1e\n", 1, 59, 1, "1e"},
+    {"1e+\n", 1, 59, 1, "1e+"},
+    {"1e+-5\n", 1, 59, 1, "1e+-5"},
+    {"+-5\n", 1, 59, 1, "+-5"},
+    {"1.5+\n", 1, 59, 1, "1.5+"},
+    {"1-2-3\n", 1, 59, 1, "1-2-3"},
+    {"1e5.3\n", 1, 59, 1, "1e5.3"},
+    {"1.2.x\n", 2, 59, 1, ".x"},
+    {"1e5e3\n", 2, 59, 1, "e3"},
+    {"1.0*5\n", 2, 59, 1, "*5"},
+    {"1.0)\n", 2, 59, 1, ")"},
+    {"*\n", 1, 59, 1, "*"},
+    {"0*5\n", 1, 59, 1, "0*5"},
+    {"0*\n", 1, 59, 1, "0*"},
+    {"2*/\n", 1, 59, 1, "/"},
+    {"2*3*4\n", 3, 59, 1, "*4"},
+    {"3*abc\n", 1, 59, 1, "abc"},
+    {"1E400\n", 1, 64, 1, "1E400"},
+    {"-1E400\n", 1, 64, 1, "-1E400"},
+    {"1.7976931348623159E308\n", 1, 64, 1, "1.7976931348623159E308"},
+    {"1E99999999999999999999\n", 1, 64, 1, "1E99999999999999999999"},
+    {"1.0\n\n2.0 3.0x  remark\n", 3, 59, 3, "3.0x"},
 };
 
-TEST_F(FreeFormReadTest, ErrorsEndTheRunWithTheirReport) {
+TEST_F(FreeFormReadTest, FailuresAreReturnedWithTheirLineAndText) {
   for (const auto &c : kErrorCases) {
     Deck deck{c.deck};
     std::vector<double> items(static_cast<std::size_t>(c.items), 0.0);
-    std::string err;
-    int status = runToEnd(
-        [&] {
-          FreeFormRead read{deck.input()};
-          for (double &item : items) read.next(item);
-          read.end();
-        },
-        err);
-    EXPECT_EQ(status, c.status) << "deck: " << c.deck;
-    EXPECT_EQ(err, reportLine(c.status, deck.path())) << "deck: " << c.deck;
+    FreeFormRead read{deck.input()};
+    for (double &item : items) read.next(item);
+    const std::optional<ReadFailure> failure = read.end();
+    ASSERT_TRUE(failure.has_value()) << "deck: " << c.deck;
+    EXPECT_EQ(failure->number, c.status) << "deck: " << c.deck;
+    EXPECT_EQ(failure->line, c.line) << "deck: " << c.deck;
+    EXPECT_EQ(failure->text, c.text) << "deck: " << c.deck;
   }
 }
 
-TEST_F(FreeFormReadTest, ValuesStoredBeforeAnErrorStayStored) {
-  Deck deck{"1.0 2.0 abc\n"};
-  double A = 0.0, B = 0.0, C = 5.0;
-  std::string err;
-  int status = runToEnd(
-      [&] {
-        FreeFormRead read{deck.input()};
-        read.next(A);
-        read.next(B);
-        read.next(C);
-      },
-      err);
-  EXPECT_EQ(status, 59);
+TEST_F(FreeFormReadTest, ValuesStoredBeforeAFailureStayStoredAndLaterItemsKeepTheirs) {
+  Deck deck{"1.0 2.0 abc 4.0\n5.0\n"};
+  double A = 0.0, B = 0.0, C = 5.0, D = 6.0;
+  FreeFormRead read{deck.input()};
+  read.next(A);
+  read.next(B);
+  read.next(C);
+  read.next(D);
+  EXPECT_EQ(failureNumber(read.end()), 59);
   EXPECT_EQ(A, 1.0);
   EXPECT_EQ(B, 2.0);
   EXPECT_EQ(C, 5.0);
+  EXPECT_EQ(D, 6.0);
+  // The statement ended at the failure: the next one starts on the next line.
+  double E = 0.0;
+  FreeFormRead next{deck.input()};
+  next.next(E);
+  EXPECT_EQ(failureNumber(next.end()), 0);
+  EXPECT_EQ(E, 5.0);
 }
 
 TEST_F(FreeFormReadTest, TextReadTakesTheLineAsItStands) {
   const std::string longLine = std::string(79, 'x') + "YZ" + std::string(19, 'z');
   Deck deck{"TEST CASE\n" + longLine + "\n a,/b'c\t*\r\n\n0.5\n"};
   std::string TITLE;
-  textRead(deck.input(), TITLE, 80);
+  EXPECT_FALSE(textRead(deck.input(), TITLE, 80).has_value());
   EXPECT_EQ(TITLE, "TEST CASE" + std::string(71, ' '));
-  textRead(deck.input(), TITLE, 80);
+  EXPECT_FALSE(textRead(deck.input(), TITLE, 80).has_value());
   EXPECT_EQ(TITLE, std::string(79, 'x') + "Y");
-  textRead(deck.input(), TITLE, 12);
+  EXPECT_FALSE(textRead(deck.input(), TITLE, 12).has_value());
   EXPECT_EQ(TITLE, " a,/b'c\t*   ");  // no carriage return
-  textRead(deck.input(), TITLE, 3);
+  EXPECT_FALSE(textRead(deck.input(), TITLE, 3).has_value());
   EXPECT_EQ(TITLE, "   ");
   double value = 0.0;
   FreeFormRead read{deck.input()};
   read.next(value);
-  read.end();
+  EXPECT_FALSE(read.end().has_value());
   EXPECT_EQ(value, 0.5);
 
-  std::string err;
-  EXPECT_EQ(runToEnd([&] { textRead(deck.input(), TITLE, 80); }, err), 24);
-  EXPECT_EQ(err, reportLine(24, deck.path()));
+  const std::optional<ReadFailure> failure = textRead(deck.input(), TITLE, 80);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->number, 24);
+  EXPECT_EQ(failure->line, 5u);
+  EXPECT_EQ(TITLE, "   ");  // unchanged
 }
 
 }  // namespace

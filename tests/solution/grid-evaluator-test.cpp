@@ -31,7 +31,6 @@ class GridEvaluator : public ::testing::Test {
   void expectSameBits(const SolutionParameters &p, double t, const std::vector<double> &x,
                       const std::vector<double> &y, const std::vector<double> &z, double CO,
                       const char *what) {
-    setSolutionParameters(p);
     std::vector<double> grid(x.size() * y.size() * z.size());
     evaluateGrid(p, t, x, y, z, CO, grid.data());
     int failures = 0;
@@ -39,7 +38,7 @@ class GridEvaluator : public ::testing::Test {
       for (std::size_t j = 0; j < y.size(); ++j)
         for (std::size_t i = 0; i < x.size(); ++i) {
           double CN = 0;
-          PTCONC(x[i], y[j], z[k], t, CN);
+          PTCONC(p, scratch_, x[i], y[j], z[k], t, CN);
           double want = CO * CN, got = grid[i + x.size() * (j + y.size() * k)];
           if (bitsOf(want) != bitsOf(got) && ++failures <= 5)
             ADD_FAILURE() << what << ": t " << t << " at (" << x[i] << ", " << y[j] << ", " << z[k]
@@ -58,7 +57,7 @@ class GridEvaluator : public ::testing::Test {
     for (int m = 0; m < 10; ++m) {
       const std::size_t i = random_() % x.size(), j = random_() % y.size(), k = random_() % z.size();
       double CN = 0;
-      PTCONC(x[i], y[j], z[k], t, CN);
+      PTCONC(p, scratch_, x[i], y[j], z[k], t, CN);
       const double want = CO * CN;
       const double got = quadrature.concentration(i, j, k, CO);
       if (bitsOf(want) != bitsOf(got))
@@ -68,6 +67,7 @@ class GridEvaluator : public ::testing::Test {
   }
 
   std::mt19937_64 random_{7};
+  QuadratureScratch scratch_;
 
   unsigned saved_;
 };

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 
+#include "driver/run-input.h"
 #include "recordio/termination.h"
 #include "recordio/unit.h"
 #include "solution/math-functions.h"
@@ -32,32 +33,34 @@ class FloatingPointMode : public ::testing::Environment {
 };
 const auto *const kMode = ::testing::AddGlobalTestEnvironment(new FloatingPointMode);
 
-// The deck's values, turned into SolutionParameters by the run driver's
-// operations.
+// The deck's values, turned into SolutionParameters by the run driver's own
+// derivation.
 struct Deck {
   double V, ALPHAL, ALPHATH, ALPHATV, DE, R, LAMBDA, GAMMA, W, Z1, Z2;
   std::int32_t NGAUSS;
 };
 
 SolutionParameters derive(const Deck &d) {
-  SolutionParameters p;
-  p.HALFW = 0.5 * d.W;
-  p.VR = d.V / d.R;
-  p.DXR = ((d.ALPHAL * d.V) + d.DE) / d.R;
-  p.DYR = ((d.ALPHATH * d.V) + d.DE) / d.R;
-  p.DZR = ((d.ALPHATV * d.V) + d.DE) / d.R;
-  p.LAMBDA = d.LAMBDA;
-  p.GAMMA = d.GAMMA;
-  p.Z1 = d.Z1;
-  p.Z2 = d.Z2;
-  p.NGAUSS = d.NGAUSS;
-  return p;
+  RunInput in;
+  in.V = d.V;
+  in.ALPHAL = d.ALPHAL;
+  in.ALPHATH = d.ALPHATH;
+  in.ALPHATV = d.ALPHATV;
+  in.DE = d.DE;
+  in.R = d.R;
+  in.LAMBDA = d.LAMBDA;
+  in.GAMMA = d.GAMMA;
+  in.W = d.W;
+  in.Z1 = d.Z1;
+  in.Z2 = d.Z2;
+  in.NGAUSS = d.NGAUSS;
+  return deriveSolutionParameters(in);
 }
 
 double concentration(const Deck &deck, double x, double y, double z, double t) {
-  setSolutionParameters(derive(deck));
+  QuadratureScratch scratch;
   double CN = -99.0;
-  PTCONC(x, y, z, t, CN);
+  PTCONC(derive(deck), scratch, x, y, z, t, CN);
   return CN;
 }
 

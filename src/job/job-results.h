@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "driver/run-input.h"
-#include "plot/plot-error.h"
+#include "job/job-error.h"
 
-namespace kolvex::plot {
+namespace kolvex::job {
 
 struct Curves {
   std::vector<double> T;               // curve times, as the program forms them [T]
@@ -48,7 +48,7 @@ struct JobResults {
 
 // Reads everything of job `base` (the JOBID: a path without extension, e.g.
 // "examples/run/plume"). Only the results the deck asks for are read, and
-// each must be there and match the deck. Throws PlotError when the deck is
+// each must be there and match the deck. Throws JobError when the deck is
 // missing, unreadable or refused by the program's checks, when a result file
 // is missing or does not read, or when the deck asks for no result at all.
 JobResults readJobResults(const std::filesystem::path &base);
@@ -70,4 +70,4 @@ std::vector<Distribution> readUcn(const std::filesystem::path &ucnPath, const Gr
 std::vector<Distribution> readAsc(const std::filesystem::path &ascPath, const Grid &grid,
                                   const RunInput &deck);
 
-}  // namespace kolvex::plot
+}  // namespace kolvex::job

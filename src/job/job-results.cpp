@@ -2,7 +2,7 @@
 // distribution files, each read as a stream (a grid of 500 x 251 x 80 nodes
 // makes files of hundreds of megabytes) and each failure naming the file and
 // its line or record.
-#include "plot/job-results.h"
+#include "job/job-results.h"
 
 #include <array>
 #include <charconv>
@@ -12,9 +12,9 @@
 #include <fstream>
 
 #include "driver/job-files.h"
-#include "plot/job-deck.h"
+#include "job/job-deck.h"
 
-namespace kolvex::plot {
+namespace kolvex::job {
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr int kMaxFields = 5;    // a line of the result files holds at most fiv
 std::string fileLabel(const fs::path &path) { return path.filename().string(); }
 
 [[noreturn]] void failAt(const fs::path &path, std::size_t line, const std::string &what) {
-  throw PlotError(fileLabel(path) + ", line " + std::to_string(line) + ": " + what);
+  throw JobError(fileLabel(path) + ", line " + std::to_string(line) + ": " + what);
 }
 
 // "1 curve time", "3 curve times".
@@ -48,7 +48,7 @@ std::string shown(double value) {
 class LineReader {
  public:
   explicit LineReader(const fs::path &path) : path_(path), in_(path, std::ios::binary) {
-    if (!in_) throw PlotError(fileLabel(path) + ": cannot be opened");
+    if (!in_) throw JobError(fileLabel(path) + ": cannot be opened");
   }
   bool next(std::string &line) {
     if (!std::getline(in_, line)) return false;
@@ -118,10 +118,10 @@ float floatAt(const char *bytes) {
 class RecordReader {
  public:
   explicit RecordReader(const fs::path &path) : path_(path), in_(path, std::ios::binary) {
-    if (!in_) throw PlotError(fileLabel(path) + ": cannot be opened");
+    if (!in_) throw JobError(fileLabel(path) + ": cannot be opened");
   }
   [[noreturn]] void fail(const std::string &what) const {
-    throw PlotError(fileLabel(path_) + ", record " + std::to_string(record_) + " (byte " +
+    throw JobError(fileLabel(path_) + ", record " + std::to_string(record_) + " (byte " +
                     std::to_string(start_) + "): " + what);
   }
   // The data of the next record, which must hold `want` bytes.
@@ -392,7 +392,7 @@ JobResults readJobResults(const fs::path &base) {
   if (asksForCurves) {
     fs::path obs = withExtension(".OBS");
     if (!fs::is_regular_file(obs)) {
-      throw PlotError(fileLabel(obs) + ": no such file, but the deck asks for breakthrough curves at " +
+      throw JobError(fileLabel(obs) + ": no such file, but the deck asks for breakthrough curves at " +
                       counted(deck.NOBS, "point"));
     }
     job.curves = readCurves(obs, deck);
@@ -407,13 +407,13 @@ JobResults readJobResults(const fs::path &base) {
     } else if (fs::is_regular_file(asc)) {
       job.distributions = readAsc(asc, job.grid, deck);
     } else {
-      throw PlotError(fileLabel(ucn) + ": no such file, nor " + fileLabel(asc) +
+      throw JobError(fileLabel(ucn) + ": no such file, nor " + fileLabel(asc) +
                       ", but the deck asks for distributions at " + counted(deck.NTIMES, "time"));
     }
   }
 
   if (!job.curves && job.distributions.empty()) {
-    throw PlotError(fileLabel(deckPath) + ": no results to plot: the deck asks for " +
+    throw JobError(fileLabel(deckPath) + ": no results to plot: the deck asks for " +
                     (deck.NOBS >= 1 ? "no curve time (its time window gives none)"
                                     : "no observation point") +
                     " and no distribution time");
@@ -421,4 +421,4 @@ JobResults readJobResults(const fs::path &base) {
   return job;
 }
 
-}  // namespace kolvex::plot
+}  // namespace kolvex::job

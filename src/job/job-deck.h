@@ -1,17 +1,17 @@
-// The job's deck as the program itself reads and checks it: the plotting
-// program takes its observation points, times, grid and source from here,
+// The job's deck as the program itself reads and checks it: the companion
+// programs take the observation points, times, grid and source from here,
 // never from guesses at the result files.
 #pragma once
 
 #include <filesystem>
 
 #include "driver/run-input.h"
-#include "plot/plot-error.h"
+#include "job/job-error.h"
 
-namespace kolvex::plot {
+namespace kolvex::job {
 
 // The deck through the program's own reader. A deck the program cannot read
-// is a PlotError naming the line where the read failed:
+// is a JobError naming the line where the read failed:
 //   "plume.INP, line 7: the value cannot be read (run-time error 59:
 //    list-directed I/O syntax error)"
 //   "plume.INP, line 25: the deck ends here, but a read still needs values
@@ -25,4 +25,4 @@ RunInput readJobDeck(const std::filesystem::path &deckPath);
 //    it has no results"
 void checkJobDeck(const std::filesystem::path &deckPath, const RunInput &deck);
 
-}  // namespace kolvex::plot
+}  // namespace kolvex::job

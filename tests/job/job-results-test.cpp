@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "conformance/case-run.h"
-#include "plot/job-results.h"
+#include "job/job-results.h"
 #include "support/test-support.h"
 
-namespace kolvex::plot {
+namespace kolvex::job {
 namespace {
 
 namespace fs = std::filesystem;
@@ -63,7 +63,7 @@ void patchBytes(const fs::path &path, std::size_t at, const void *bytes, std::si
 std::string messageOf(const fs::path &base) {
   try {
     readJobResults(base);
-  } catch (const PlotError &error) {
+  } catch (const JobError &error) {
     return error.what();
   }
   return "(no error)";
@@ -258,5 +258,34 @@ TEST(JobResults, TenPointsFillThreeLinesPerTime) {
   EXPECT_EQ(job.curves->C[4][0], *parseResultField(std::string_view{obs[1]}.substr(0, 13)));
 }
 
+TEST(ResultFields, ReadAsTheWriterRendersThem) {
+  constexpr struct {
+    const char *field;
+    double want;  // NaN: not a number expected
+  } kCases[]{
+      {"    1.234E+04", 12340.0},
+      {"   -1.234E+04", -12340.0},
+      {"    1.000-100", 1.0e-100},
+      {"   -2.500-101", -2.5e-101},
+      {"    0.000E+00", 0.0},
+      {"    9.999E+99", 9.999e99},
+      {"          NaN", NAN},
+      {"     Infinity", HUGE_VAL},
+      {"    -Infinity", -HUGE_VAL},
+      {" ************", NAN},
+  };
+  for (const auto &row : kCases) {
+    std::optional<double> got = parseResultField(row.field);
+    ASSERT_TRUE(got.has_value()) << row.field;
+    if (std::isnan(row.want)) {
+      EXPECT_TRUE(std::isnan(*got)) << row.field;
+    } else {
+      EXPECT_EQ(*got, row.want) << row.field;
+    }
+  }
+  for (const char *bad : {"             ", "    1.2x4E+04", "  1.2.34E+04 ", "  1.234E+04 x", "   --1.0E+00"})
+    EXPECT_FALSE(parseResultField(bad).has_value()) << '"' << bad << '"';
+}
+
 }  // namespace
-}  // namespace kolvex::plot
+}  // namespace kolvex::job
