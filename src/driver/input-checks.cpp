@@ -72,6 +72,20 @@ CheckFailure checkCounts(const RunInput &in, const GridCounts &c) {
       .result();
 }
 
+// With these, every dispersion coefficient is positive, and the lateral and
+// vertical factors are differences of a decreasing function taken in the
+// right order, so no concentration is negative but by rounding.
+CheckFailure checkSolutionDomain(const RunInput &in) {
+  return Tests{}
+      .fails(in.R <= 0.0, "R must be > 0")
+      .fails((in.ALPHAL * in.V) + in.DE <= 0.0, "ALPHAL*V + DE must be > 0")
+      .fails((in.ALPHATH * in.V) + in.DE <= 0.0, "ALPHATH*V + DE must be > 0")
+      .fails((in.ALPHATV * in.V) + in.DE <= 0.0, "ALPHATV*V + DE must be > 0")
+      .fails(in.W < 0.0, "W must be >= 0")
+      .fails(in.Z1 > in.Z2, "Z2 must be >= Z1")
+      .result();
+}
+
 GridCounts gridCountsOf(const RunInput &in) {
   return {countFromRange(in.XMIN, in.XMAX, in.DX), countFromRange(in.YMIN, in.YMAX, in.DY),
           countFromRange(in.ZMIN, in.ZMAX, in.DZ)};
@@ -87,6 +101,7 @@ CheckFailure checkWholeDeck(const RunInput &in) {
     if (CheckFailure f = checkGridRanges(in)) return f;
     if (CheckFailure f = checkCounts(in, gridCountsOf(in))) return f;
   }
+  if (in.NOBS >= 1 || in.NTIMES >= 1) return checkSolutionDomain(in);
   return std::nullopt;
 }
 

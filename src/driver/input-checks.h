@@ -1,4 +1,4 @@
-// The tests applied to the deck, in five groups that run at fixed points of
+// The tests applied to the deck, in six groups that run at fixed points of
 // the run. Each group returns the message of its first test that fails, or
 // nothing; the run driver stops the run with that message, the companion
 // programs report it in their own words.
@@ -31,12 +31,19 @@ using CheckFailure = std::optional<std::string_view>;
 // E: once the grid counts are derived.
 [[nodiscard]] CheckFailure checkCounts(const RunInput &input, const GridCounts &counts);
 
+// F: once the curve and grid set-up are done, before the first
+// concentration, when a phase will run: parameters that leave the solution
+// without meaning ("R must be > 0", "ALPHAL*V + DE must be > 0", ...,
+// "W must be >= 0", "Z2 must be >= Z1").
+[[nodiscard]] CheckFailure checkSolutionDomain(const RunInput &input);
+
 // The grid counts a deck gives, as the run derives them.
 GridCounts gridCountsOf(const RunInput &input);
 
 // Every group a run of the deck applies, in the run's order, each only where
 // the run applies it (C only with observation points, D and E only with
-// distribution times): a deck that passes was run to its results.
+// distribution times, F only when either phase runs): a deck that passes was
+// run to its results.
 [[nodiscard]] CheckFailure checkWholeDeck(const RunInput &input);
 
 }  // namespace kolvex

@@ -11,7 +11,8 @@ namespace {
 // first failure every later read is skipped.
 class DeckReader {
  public:
-  explicit DeckReader(InputFile &deck) : deck_(deck) {}
+  DeckReader(InputFile &deck, std::vector<DecimalCommaSuspect> *suspects)
+      : deck_(deck), suspects_(suspects) {}
 
   void title(std::string &TITLE) {
     if (error_) return;
@@ -29,6 +30,7 @@ class DeckReader {
 
   // A read statement built by the caller, ended here.
   void finish(FreeFormRead &read, std::string_view reading) {
+    noteDecimalComma(read);
     if (std::optional<ReadFailure> failure = read.end())
       error_ = DeckReadError{std::move(*failure), std::string{reading}};
   }
@@ -37,14 +39,49 @@ class DeckReader {
   std::optional<DeckReadError> error() && { return std::move(error_); }
 
  private:
+  // The remark a read skips is the rest of its last line; right after a
+  // number, a comma and a digit there is most likely a decimal comma.
+  void noteDecimalComma(const FreeFormRead &read) {
+    if (!suspects_ || read.lastNumberText().empty()) return;
+    const std::string_view rest = read.remainder();
+    const std::size_t at = rest.find_first_not_of(" \t");
+    if (at == std::string_view::npos || rest[at] != ',' || at + 1 >= rest.size()) return;
+    if (rest[at + 1] < '0' || rest[at + 1] > '9') return;
+    suspects_->push_back(DecimalCommaSuspect{deck_.linesRead(), std::string{read.lastNumberText()},
+                                             std::string{rest.substr(at)}});
+  }
+
   InputFile &deck_;
+  std::vector<DecimalCommaSuspect> *suspects_;
   std::optional<DeckReadError> error_;
 };
 
+// Deck text in a message: at most 40 characters, bytes that are no printable
+// text as \xNN, so that a line of binary bytes or megabytes stays one short
+// line.
+std::string shownText(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
+    }
+  }
+  if (text.size() > kShown) shown += "...";
+  return shown;
+}
+
 }  // namespace
 
-std::optional<DeckReadError> readDeck(InputFile &deck, RunInput &in) {
-  DeckReader read{deck};
+std::optional<DeckReadError> readDeck(InputFile &deck, RunInput &in,
+                                      std::vector<DecimalCommaSuspect> *suspects) {
+  DeckReader read{deck, suspects};
   read.title(in.TITLE);
   read.line("V", in.V);
   read.line("ALPHAL", in.ALPHAL);
@@ -94,6 +131,32 @@ std::optional<DeckReadError> readDeck(InputFile &deck, RunInput &in) {
     read.line("ZMIN, ZMAX and DZ", in.ZMIN, in.ZMAX, in.DZ);
   }
   return std::move(read).error();
+}
+
+std::string deckPlaceLine(const DeckReadError &error) {
+  const ReadFailure &f = error.failure;
+  if (f.number == 24) {
+    if (f.line == 0) return "kolvex5i: the deck is empty (no line to read), reading " + error.reading;
+    return "kolvex5i: the deck ends after line " + std::to_string(f.line) + ", reading " +
+           error.reading;
+  }
+  if (f.number == 59 || f.number == 64) {
+    return "kolvex5i: line " + std::to_string(f.line) + " of the deck, reading " + error.reading +
+           ": \"" + shownText(f.text) + "\"";
+  }
+  return {};
+}
+
+std::string decimalCommaWarning(const DecimalCommaSuspect &s) {
+  // The skipped text up to its first blank, and "..." when more follows.
+  const std::size_t blank = s.skipped.find_first_of(" \t");
+  std::string skipped = s.skipped.substr(0, blank);
+  const bool more = blank != std::string::npos &&
+                    s.skipped.find_first_not_of(" \t", blank) != std::string::npos;
+  return "kolvex5i: warning: line " + std::to_string(s.line) + " of the deck: \"" +
+         shownText(s.readAs + skipped) + "\" was read as " + shownText(s.readAs) + " and \"" +
+         shownText(skipped) + (more ? " ...\"" : "\"") +
+         " skipped; the decimal separator is \".\"";
 }
 
 std::int32_t countFromRange(double minimum, double maximum, double step) {

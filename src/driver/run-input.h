@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "recordio/free-form-read.h"
 #include "recordio/unit.h"
@@ -52,10 +53,31 @@ struct DeckReadError {
   std::string reading;
 };
 
+// A read whose skipped remark starts, right after a comma, with a digit: most
+// likely a decimal comma, as "0,3" for V, read as 0 with ",3" skipped.
+struct DecimalCommaSuspect {
+  std::size_t line = 0;  // of the deck
+  std::string readAs;    // the last number read on the line: "0"
+  std::string skipped;   // what the read skipped: ",3    V"
+};
+
 // Reads the whole deck, read by read. A deck that ends early or holds a value
 // that cannot be read stops the reading there: the values read so far stay
 // in `input`, and the failed read is returned for the caller to report.
-[[nodiscard]] std::optional<DeckReadError> readDeck(InputFile &deck, RunInput &input);
+// Lines that look like decimal commas go to `suspects`, when given.
+[[nodiscard]] std::optional<DeckReadError> readDeck(
+    InputFile &deck, RunInput &input, std::vector<DecimalCommaSuspect> *suspects = nullptr);
+
+// The line after a run-time error report on the deck that says where:
+//   kolvex5i: line 7 of the deck, reading DE: "1.0E-5x"
+//   kolvex5i: the deck ends after line 21, reading NOBS
+// Empty for a failure that has no place in the deck (39, a refused read).
+std::string deckPlaceLine(const DeckReadError &error);
+
+// The warning for a suspected decimal comma:
+//   kolvex5i: warning: line 2 of the deck: "0,3" was read as 0 and ",3 ..."
+//   skipped; the decimal separator is "."
+std::string decimalCommaWarning(const DecimalCommaSuspect &suspect);
 
 // A count from a range: truncation of (range / step + 0.5) to a 32-bit
 // integer, plus one. Out of range or not a number converts to -2147483648, so

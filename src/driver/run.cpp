@@ -77,8 +77,10 @@ void runJob(Evaluation evaluation) {
   files.LST.open(kUnitLST, jobFileName(base, ".LST"));
 
   RunInput input;
-  if (std::optional<DeckReadError> error = readDeck(files.INP, input))
-    stopOnFailure(error->failure, files.INP);
+  std::vector<DecimalCommaSuspect> suspects;
+  std::optional<DeckReadError> error = readDeck(files.INP, input, &suspects);
+  for (const DecimalCommaSuspect &suspect : suspects) writeErrorLine(decimalCommaWarning(suspect));
+  if (error) reportRunTimeError(error->failure.number, files.INP, deckPlaceLine(*error));
   files.INP.close();
 
   stopOnFailure(writeListing(files.LST, input));
@@ -116,12 +118,14 @@ void runJob(Evaluation evaluation) {
     writeGridDescription(files.CNF, files.MSH, grid);
   }
 
+  if (input.NOBS >= 1 || input.NTIMES >= 1) stopOnFailure(checkSolutionDomain(input));
   const SolutionParameters parameters = deriveSolutionParameters(input);
 
+  NonFiniteValues notFinite;
   if (input.NOBS >= 1) {
     curves.parameters = parameters;
     curves.evaluation = evaluation;
-    runBreakthroughCurves(files.OBS, curves);
+    notFinite.add(runBreakthroughCurves(files.OBS, curves));
   }
   if (input.NTIMES >= 1) {
     DistributionSetUp distributions;
@@ -130,8 +134,11 @@ void runJob(Evaluation evaluation) {
     distributions.CO = input.CO;
     distributions.parameters = parameters;
     distributions.evaluation = evaluation;
-    runDistributions(files.ASC, files.UCN, grid, *stores, distributions);
+    notFinite.add(runDistributions(files.ASC, files.UCN, grid, *stores, distributions));
   }
+  // Every file is written as it would be; a concentration that is no number
+  // still makes the run a failed one.
+  if (notFinite.count > 0) stopWithFailedResults(nonFiniteMessage(notFinite));
   stopRun();
 }
 

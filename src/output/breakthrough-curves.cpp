@@ -3,7 +3,9 @@
 #include "output/breakthrough-curves.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "output/evaluation.h"
@@ -32,10 +34,25 @@ double curveTime(const CurveSetUp &s, std::int32_t n) {
   return static_cast<double>(n - 1) * s.DELt + s.tMIN;
 }
 
+// Where a value that is not a finite number went.
+std::string curvePlace(const OutputFile &obs, const CurveSetUp &s, std::size_t point, double T) {
+  return std::string{fileNameOf(obs.fullPath())} + ", observation point " +
+         std::to_string(point + 1) + " (x " + shortestText(s.XOBS[point]) + ", y " +
+         shortestText(s.YOBS[point]) + ", z " + shortestText(s.ZOBS[point]) + ") at time " +
+         shortestText(T);
+}
+
+void tally(NonFiniteValues &values, const OutputFile &obs, const CurveSetUp &s, std::size_t point,
+           double T, double C) {
+  if (std::isfinite(C)) return;
+  if (values.count++ == 0) values.first = curvePlace(obs, s, point, T);
+}
+
 // Point by point, as the quadrature report needs it: when the Gauss count has
 // no rule, the first evaluation that reaches the quadrature ends the run
 // right after its time's progress record.
-void runByPoints(OutputFile &obs, const CurveSetUp &s) {
+NonFiniteValues runByPoints(OutputFile &obs, const CurveSetUp &s) {
+  NonFiniteValues values;
   ConsoleOutput &console = ConsoleOutput::instance();
   const std::size_t NOBS = s.XOBS.size();
   QuadratureScratch scratch;
@@ -56,7 +73,9 @@ void runByPoints(OutputFile &obs, const CurveSetUp &s) {
     block.put(T);
     for (std::size_t i = 0; i < NOBS; ++i) block.put(COBS[i]);
     block.end();
+    for (std::size_t i = 0; i < NOBS; ++i) tally(values, obs, s, i, T, COBS[i]);
   }
+  return values;
 }
 
 // The distinct values of a coordinate and each point's index among them:
@@ -72,7 +91,8 @@ std::vector<double> distinct(std::span<const double> values, std::vector<std::si
   return unique;
 }
 
-void runTabulated(OutputFile &obs, const CurveSetUp &s) {
+NonFiniteValues runTabulated(OutputFile &obs, const CurveSetUp &s) {
+  NonFiniteValues values;
   std::vector<std::size_t> ix, iy, iz;
   const std::vector<double> xs = distinct(s.XOBS, ix);
   const std::vector<double> ys = distinct(s.YOBS, iy);
@@ -86,6 +106,8 @@ void runTabulated(OutputFile &obs, const CurveSetUp &s) {
     progressText.resize(static_cast<std::size_t>(count) * progress.size());
     curveText.resize(static_cast<std::size_t>(count) * block.size());
     const std::size_t runs = static_cast<std::size_t>((count + kRun - 1) / kRun);
+    // Each run's own count, added in time order once the batch is done.
+    std::vector<NonFiniteValues> runValues(runs);
     parallelFor(runs, [&](std::size_t r) {
       const std::int32_t begin = static_cast<std::int32_t>(r) * kRun;
       const std::int32_t end = std::min(count, begin + kRun);
@@ -103,27 +125,32 @@ void runTabulated(OutputFile &obs, const CurveSetUp &s) {
         quadrature.tabulate(xs, ys, zs);
         for (int i = 0; i < NOBS; ++i) {
           const std::size_t at = static_cast<std::size_t>(i);
-          block.render(c, i + 1, quadrature.concentration(ix[at], iy[at], iz[at], s.CO));
+          const double C = quadrature.concentration(ix[at], iy[at], iz[at], s.CO);
+          block.render(c, i + 1, C);
+          tally(runValues[r], obs, s, at, T, C);
         }
       }
     });
     ConsoleOutput::instance().writeRecordBlock(progressText);
     obs.writeRecordBlock(curveText);
+    for (const NonFiniteValues &v : runValues) values.add(v);
   }
+  return values;
 }
 
 }  // namespace
 
-void runBreakthroughCurves(OutputFile &obs, const CurveSetUp &s) {
+NonFiniteValues runBreakthroughCurves(OutputFile &obs, const CurveSetUp &s) {
   {
     FormattedWrite heading{ConsoleOutput::instance(), kHeading};
     heading.end();
   }
-  if (s.evaluation == Evaluation::kTabulated && quadratureRuleAvailable(s.parameters.NGAUSS))
-    runTabulated(obs, s);
-  else
-    runByPoints(obs, s);
+  const NonFiniteValues values =
+      s.evaluation == Evaluation::kTabulated && quadratureRuleAvailable(s.parameters.NGAUSS)
+          ? runTabulated(obs, s)
+          : runByPoints(obs, s);
   obs.close();
+  return values;
 }
 
 }  // namespace kolvex

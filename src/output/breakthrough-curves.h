@@ -7,6 +7,7 @@
 #include <span>
 
 #include "output/evaluation.h"
+#include "output/non-finite-values.h"
 #include "recordio/unit.h"
 #include "solution/solution-parameters.h"
 
@@ -22,7 +23,8 @@ struct CurveSetUp {
   Evaluation evaluation = Evaluation::kTabulated;
 };
 
-// Writes every block and closes .OBS.
-void runBreakthroughCurves(OutputFile &obs, const CurveSetUp &setUp);
+// Writes every block and closes .OBS. Returns the concentrations written
+// that are not finite numbers.
+NonFiniteValues runBreakthroughCurves(OutputFile &obs, const CurveSetUp &setUp);
 
 }  // namespace kolvex

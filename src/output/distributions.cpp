@@ -4,7 +4,10 @@
 #include "output/distributions.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <memory>
+#include <string>
 
 #include "recordio/formatted-write.h"
 #include "recordio/record-pattern.h"
@@ -119,9 +122,39 @@ void computeTime(const Grid &g, NodeStores &stores, double T, const Distribution
 
 // The values as .UCN holds them: rounded to nearest; under flush-to-zero a
 // value below the smallest normal float becomes 0, never a subnormal float.
-void convertToSingle(NodeStores &stores) {
-  std::transform(stores.CGRID.begin(), stores.CGRID.end(), stores.CGRID4.begin(),
-                 [](double c) { return static_cast<float>(c); });
+// Every NaN becomes the one quiet NaN 0x7FC00000: the sign and payload of a
+// NaN from the arithmetic depend on the order in which the compiler took
+// the operands, and the two builds must write the same bits. Returns how
+// many values are not finite in .UCN (a NaN, an infinity, or a finite double
+// beyond the largest float).
+std::int64_t convertToSingle(NodeStores &stores) {
+  const float canonicalNaN = std::bit_cast<float>(std::uint32_t{0x7FC00000u});
+  std::int64_t notFinite = 0;
+  for (std::size_t n = 0; n < stores.CGRID.size(); ++n) {
+    const double c = stores.CGRID[n];
+    const float single = std::isnan(c) ? canonicalNaN : static_cast<float>(c);
+    stores.CGRID4[n] = single;
+    notFinite += std::isfinite(single) ? 0 : 1;
+  }
+  return notFinite;
+}
+
+// Where the first value that is not finite went, in the order of .ASC (x
+// outermost, z innermost): in .ASC when the double itself is not finite,
+// else in .UCN only.
+std::string firstNonFinitePlace(const OutputFile &asc, const OutputFile &ucn, const Grid &g,
+                                const NodeStores &stores, double T) {
+  for (std::int32_t i = 0; i < g.NX; ++i)
+    for (std::int32_t j = 0; j < g.NY; ++j)
+      for (std::int32_t k = 0; k < g.NZ; ++k) {
+        const std::size_t n = nodeIndex(g, i, j, k);
+        if (std::isfinite(stores.CGRID4[n])) continue;
+        const OutputFile &file = std::isfinite(stores.CGRID[n]) ? ucn : asc;
+        return std::string{fileNameOf(file.fullPath())} + ", node (x " +
+               shortestText(g.XGRID[i]) + ", y " + shortestText(g.YGRID[j]) + ", z " +
+               shortestText(g.ZGRID[k]) + ") at time " + shortestText(T);
+      }
+  return {};
 }
 
 void writeText(OutputFile &asc, const Grid &g, NodeStores &stores, double T,
@@ -170,8 +203,9 @@ void writeLayers(OutputFile &ucn, const Grid &g, const NodeStores &stores, doubl
 
 }  // namespace
 
-void runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &grid, NodeStores &stores,
-                      const DistributionSetUp &setUp) {
+NonFiniteValues runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &grid,
+                                 NodeStores &stores, const DistributionSetUp &setUp) {
+  NonFiniteValues values;
   {
     FormattedWrite heading{ConsoleOutput::instance(), kHeading};
     heading.end();
@@ -185,11 +219,15 @@ void runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &grid, NodeSt
     const TimeLines lines(grid);
     computeTime(grid, stores, T, setUp, lines);
     writeText(asc, grid, stores, T, lines);
-    convertToSingle(stores);
+    if (const std::int64_t notFinite = convertToSingle(stores); notFinite > 0) {
+      if (values.count == 0) values.first = firstNonFinitePlace(asc, ucn, grid, stores, T);
+      values.count += notFinite;
+    }
     writeLayers(ucn, grid, stores, T);
   }
   asc.close();
   ucn.close();
+  return values;
 }
 
 }  // namespace kolvex

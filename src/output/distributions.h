@@ -10,6 +10,7 @@
 
 #include "output/evaluation.h"
 #include "output/grid-description.h"
+#include "output/non-finite-values.h"
 #include "recordio/unit.h"
 #include "solution/solution-parameters.h"
 
@@ -36,8 +37,9 @@ struct DistributionSetUp {
   Evaluation evaluation = Evaluation::kTabulated;
 };
 
-// Computes and writes every time's block, then closes .ASC and .UCN.
-void runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &grid, NodeStores &stores,
+// Computes and writes every time's block, then closes .ASC and .UCN. Returns
+// the concentrations written that are not finite numbers.
+NonFiniteValues runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &grid, NodeStores &stores,
                       const DistributionSetUp &setUp);
 
 }  // namespace kolvex

@@ -225,6 +225,7 @@ bool FreeFormRead::nextToken(std::string_view &token) {
   for (;;) {
     while (cursor_ < line_.size() && isSeparator(line_[cursor_])) ++cursor_;
     if (cursor_ == line_.size()) {
+      lastNumber_ = {};  // it lay on the line given up here
       if (!input_.nextLine(line_)) {
         failAtEndOfInput();
         return false;
@@ -285,6 +286,7 @@ void FreeFormRead::next(double &item) {
   double value = 0.0;
   if (toDouble(parts, value) == RealResult::kTooLarge) return fail(kConversionError, itemAt(tokenStart_));
   item = value;
+  lastNumber_ = token;
 }
 
 void FreeFormRead::next(std::int32_t &item) {
@@ -304,6 +306,7 @@ void FreeFormRead::next(std::int32_t &item) {
     if (value > INT32_MAX) return fail(kConversionError, itemAt(tokenStart_));
   }
   item = static_cast<std::int32_t>(value);
+  lastNumber_ = token;
 }
 
 void FreeFormRead::skip(std::int32_t count) {

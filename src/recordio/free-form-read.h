@@ -67,6 +67,12 @@ class FreeFormRead {
   // end of list as `count` calls of next, but the rest of a repeat ("r*c" or
   // "r*") is taken in one step, so that "2147483647*5.0" costs one value.
   void skip(std::int32_t count);
+  // Before end: the part of the current line that end will discard (empty
+  // when the line is used up), and the text of the last number read (empty
+  // when none was). For "0,3  V" read into one item: "0" and ",3  V".
+  std::string_view remainder() const { return line_.substr(cursor_); }
+  std::string_view lastNumberText() const { return lastNumber_; }
+
   // end: the rest of the current line is discarded. Returns the statement's
   // failure, if any of its reads failed.
   [[nodiscard]] std::optional<ReadFailure> end();
@@ -91,6 +97,7 @@ class FreeFormRead {
   std::string_view line_;
   std::size_t cursor_ = 0;
   std::size_t tokenStart_ = 0;  // where the last number token began on line_
+  std::string_view lastNumber_;  // the last token read as a value
   bool listEnded_ = false;     // a slash ended the statement
   bool seenValue_ = false;     // something other than separators was met
   int repeatLeft_ = 0;         // items still to receive the repeated constant

@@ -66,9 +66,29 @@ void stopWithMessage(std::string_view text) {
   endProcess(1);
 }
 
+void writeErrorLine(std::string_view text) {
+  ConsoleOutput &console = ConsoleOutput::instance();
+  if (::isatty(STDERR_FILENO) == 1) console.endPendingLine();
+  console.flush();
+  std::string line{text};
+  line += "\r\n";
+  writeAll(STDERR_FILENO, line);
+}
+
 void stopFailed() {
   ending = true;
   closeEveryUnit(false);
+  endProcess(1);
+}
+
+void stopWithFailedResults(std::string_view text) {
+  // The files first, as a normal end completes them: a failure to complete
+  // one is reported as error 38 from here and ends the run with it.
+  closeEveryUnit(!ending);
+  ending = true;
+  std::string line{text};
+  line += "\r\n";
+  writeAll(STDERR_FILENO, line);
   endProcess(1);
 }
 
@@ -88,7 +108,8 @@ std::string_view runTimeErrorText(int number) {
   }
 }
 
-void reportRunTimeError(int number, int unitNumber, std::string_view fullPath) {
+void reportRunTimeError(int number, int unitNumber, std::string_view fullPath,
+                        std::string_view followingLine) {
   ending = true;
   ConsoleOutput &console = ConsoleOutput::instance();
   if (::isatty(STDERR_FILENO) == 1) console.endPendingLine();
@@ -107,15 +128,19 @@ void reportRunTimeError(int number, int unitNumber, std::string_view fullPath) {
     }
   }
   line += "\r\n";
+  if (!followingLine.empty()) {
+    line += followingLine;
+    line += "\r\n";
+  }
   writeAll(STDERR_FILENO, line);
   closeEveryUnit(false);
   endProcess(number);
 }
 
-void reportRunTimeError(int number, const Unit &unit) {
+void reportRunTimeError(int number, const Unit &unit, std::string_view followingLine) {
   // Copies: closing the units may release the unit's own storage.
   std::string path = unit.fullPath();
-  reportRunTimeError(number, unit.number(), path);
+  reportRunTimeError(number, unit.number(), path, followingLine);
 }
 
 }  // namespace kolvex

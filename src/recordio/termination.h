@@ -1,6 +1,7 @@
 // The ways a run ends: a normal end, a stop with a message, a stop after a
 // report the program has already written on the console (the quadrature
-// reports), and a run-time error report. Every other module ends the run
+// reports), a complete run whose results are not all numbers, and a run-time
+// error report. Every other module ends the run
 // through these; each completes and closes every open unit first, so every
 // file ends on a complete record. Checks and readers never end a run: they
 // return what they found, and the run driver calls one of these.
@@ -27,12 +28,25 @@ class Unit;
 // message, so nothing is added here): every unit closed, exit status 1.
 [[noreturn]] void stopFailed();
 
+// End of a run that wrote every file completely but whose results cannot be
+// trusted (values that are not finite numbers): every unit completed and
+// closed as at a normal end (a file that cannot be completed is error 38
+// instead), then `text` as one line on standard error, exit status 1.
+[[noreturn]] void stopWithFailedResults(std::string_view text);
+
 // Run-time error report "kolvex5i: severe (N): <message>" with the unit's
-// number and full path, every unit closed, exit status N.
+// number and full path, every unit closed, exit status N. A non-empty
+// `followingLine` is written as one more line after the report (CR LF).
 // Example: reportRunTimeError(29, deck) prints
 //   kolvex5i: severe (29): file not found, unit 55, file /home/a/case.INP
-[[noreturn]] void reportRunTimeError(int number, int unitNumber, std::string_view fullPath);
-[[noreturn]] void reportRunTimeError(int number, const Unit &unit);
+[[noreturn]] void reportRunTimeError(int number, int unitNumber, std::string_view fullPath,
+                                     std::string_view followingLine = {});
+[[noreturn]] void reportRunTimeError(int number, const Unit &unit,
+                                     std::string_view followingLine = {});
+
+// A line on standard error that does not end the run (a warning), ended by
+// CR LF like the report lines; the console's output so far goes out first.
+void writeErrorLine(std::string_view text);
 
 // The message text of a run-time error number, with %d and %s placeholders.
 std::string_view runTimeErrorText(int number);

@@ -30,12 +30,33 @@ class Differences {
   std::vector<std::string> list_;
 };
 
+// A report on the deck (unit 55) is followed by one more line that says
+// where in the deck the read failed: it starts with "kolvex5i: ", holds
+// "line " and ends with CR LF. Its wording is not compared; it is taken off
+// before the report line is.
+std::string withoutDeckPlaceLine(const std::string &err, Differences &diffs) {
+  const std::size_t first = err.find('\n');
+  if (first == std::string::npos || first + 1 == err.size()) return err;
+  if (err.find(", unit 55, ") > first) return err;
+  const std::string second = err.substr(first + 1);
+  const bool placeLine = second.rfind("kolvex5i: ", 0) == 0 && second.find("line ") != std::string::npos &&
+                         second.size() >= 2 && second.compare(second.size() - 2, 2, "\r\n") == 0 &&
+                         second.find('\n') == second.size() - 1;
+  if (!placeLine) {
+    diffs.add("stderr: the line after a report on the deck must say where the read failed, got " +
+              show(second));
+    return err;
+  }
+  return err.substr(0, first + 1);
+}
+
 // Standard error per kind. A run-time error report is one line ending in
 // CR LF; only its part from "severe (" on is fixed, since the program puts
 // its own name before it.
 void checkStderr(const CaseRun &run, const std::string &kind, const std::string &text,
                  const std::string &realDir, Differences &diffs) {
-  const std::string &err = run.err();
+  const std::string err =
+      kind == "severe" || kind == "severe-prefix" ? withoutDeckPlaceLine(run.err(), diffs) : run.err();
   if (kind == "empty") {
     if (!err.empty()) diffs.add("stderr: expected nothing, got " + show(err));
     return;

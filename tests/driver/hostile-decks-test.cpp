@@ -146,10 +146,10 @@ const HostileCase kCases[] = {
      [] { return deckWithParts("0\n", "2147483647\n1 2 3\n" + kGridOf4); }, 24, ""},
     {"NTIMES -2147483648 is no time", [] { return deckWithParts("0\n", "-2147483648\n"); }, 0, ""},
     {"NTIMES -2147483649 does not fit", [] { return deckWithParts("0\n", "-2147483649\n"); }, 64, ""},
-    // Infinities and NaNs from the arithmetic run to the end.
+    // Parameters without meaning stop before the first concentration.
     {"R = 0: infinite velocity and dispersion",
      [] { return deckWithParts("1\n50 0 2.5\n0 10 5\n", "1\n500\n" + kGridOf4, [](Deck &d) { d.value["R"] = "0"; }); },
-     0, ""},
+     1, "R must be > 0\r\n"},
     {"R = 0 with V = 0 and DE = 0: not a number",
      [] {
        return deckWithParts("1\n50 0 2.5\n0 10 5\n", "1\n500\n" + kGridOf4, [](Deck &d) {
@@ -157,7 +157,7 @@ const HostileCase kCases[] = {
          d.value["V"] = "0";
        });
      },
-     0, ""},
+     1, "R must be > 0\r\n"},
     {"DXR = 0: no longitudinal dispersion",
      [] {
        return deckWithParts("2\n0 0 2.5\n50 0 2.5\n0 10 5\n", "1\n500\n" + kGridOf4, [](Deck &d) {
@@ -165,9 +165,31 @@ const HostileCase kCases[] = {
          d.value["DE"] = "0";
        });
      },
-     0, ""},
+     1, "ALPHAL*V + DE must be > 0\r\n"},
     {"R = -1: a negative retardation",
-     [] { return deckWithParts("1\n50 0 2.5\n0 10 5\n", "0\n", [](Deck &d) { d.value["R"] = "-1"; }); }, 0, ""},
+     [] { return deckWithParts("1\n50 0 2.5\n0 10 5\n", "0\n", [](Deck &d) { d.value["R"] = "-1"; }); },
+     1, "R must be > 0\r\n"},
+    {"R = 0 without curves or grid: the listing alone, as before",
+     [] { return deckWithParts("0\n", "0\n", [](Deck &d) { d.value["R"] = "0"; }); }, 0, ""},
+    // Infinities and NaNs from the arithmetic: every file written, then a
+    // failed run with the count and the first place.
+    {"V and ALPHAL of 1E300: NaN at every curve time but the first",
+     [] {
+       return deckWithParts("1\n50 0 2.5\n0 10 5\n", "0\n", [](Deck &d) {
+         d.value["V"] = "1E300";
+         d.value["ALPHAL"] = "1E300";
+       });
+     },
+     1,
+     "kolvex5i: 2 concentrations written were not finite numbers (NaN or infinity); the first: "
+     "case.OBS, observation point 1 (x 50, y 0, z 2.5) at time 5\r\n"},
+    {"CO of 1E308: beyond the largest float in the binary layers",
+     [] {
+       return deckWithParts("0\n", "1\n500\n" + kGridOf4, [](Deck &d) { d.value["CO"] = "1E308"; });
+     },
+     1,
+     "kolvex5i: 4 concentrations written were not finite numbers (NaN or infinity); the first: "
+     "case.UCN, node (x 0, y 0, z 0) at time 500\r\n"},
     // Forms no deck uses.
     {"the word Inf", [] { return deckWith("V", "Inf"); }, 59, ""},
     {"the word Infinity with a sign", [] { return deckWith("V", "-Infinity"); }, 59, ""},
@@ -191,7 +213,14 @@ TEST(HostileDecks, EndAsSpecifiedInBoundedMemory) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.run.status, c.status);
     if (c.status == 24 || c.status == 59 || c.status == 64) {
-      EXPECT_EQ(run.run.err, errorReport(c.status, fs::canonical(dir.path()) / "case.INP"));
+      // The report, then one short line that says where in the deck.
+      const std::string report = errorReport(c.status, fs::canonical(dir.path()) / "case.INP");
+      ASSERT_EQ(run.run.err.substr(0, report.size()), report);
+      const std::string place = run.run.err.substr(report.size());
+      EXPECT_EQ(place.rfind("kolvex5i: ", 0), 0u) << place;
+      EXPECT_NE(place.find("line "), std::string::npos) << place;
+      EXPECT_EQ(place.find('\n'), place.size() - 1) << place;
+      EXPECT_LT(place.size(), 200u) << place;
     } else {
       EXPECT_EQ(run.run.err, c.message);
     }

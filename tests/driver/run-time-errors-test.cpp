@@ -122,7 +122,19 @@ void runCase(const ErrorCase &c) {
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.run.status, c.number);
-  EXPECT_EQ(run.run.err, reportLine(c.number, c.unit, fs::canonical(dir.path()) / c.file));
+  // A report on the deck is followed by the line that says where in the deck.
+  static const std::map<std::string, std::string> kDeckPlace{
+      {"24: the deck ends before its last grid line",
+       "kolvex5i: the deck ends after line 23, reading ZMIN, ZMAX and DZ\r\n"},
+      {"24: an old listing keeps its content",
+       "kolvex5i: the deck ends after line 20, reading the distribution times\r\n"},
+      {"59: a word where a number belongs",
+       "kolvex5i: line 5 of the deck, reading ALPHATV: \"one-tenth\"\r\n"},
+      {"64: a point in a count", "kolvex5i: line 10 of the deck, reading NGAUSS: \"20.0\"\r\n"},
+  };
+  const auto place = kDeckPlace.find(c.name);
+  EXPECT_EQ(run.run.err, reportLine(c.number, c.unit, fs::canonical(dir.path()) / c.file) +
+                             (place == kDeckPlace.end() ? "" : place->second));
 
   for (const char *extension : kExtensions) {
     SCOPED_TRACE(extension);
