@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -95,6 +96,28 @@ void checkFiles() {
   }
 }
 
+// A run that ends with status 0 wrote only finite numbers: no "NaN" or
+// "Infinity" in the text files, no such float in the layers of .UCN (every
+// second record, after each layer's header).
+void checkFiniteResults() {
+  for (const char *extension : {".OBS", ".ASC"}) {
+    const std::string text = kolvex::fuzz::readWholeFile(jobBase + extension);
+    if (text.find("NaN") != std::string::npos || text.find("Infinity") != std::string::npos)
+      fail(std::string(extension) + " holds a value that is no number, yet the run ended with 0");
+  }
+  const std::string bytes = kolvex::fuzz::readWholeFile(jobBase + ".UCN");
+  std::size_t at = 0;
+  for (bool layer = false; at + 8 <= bytes.size(); layer = !layer) {
+    const std::uint32_t L = lengthAt(bytes, at);
+    for (std::size_t k = 0; layer && k + 4 <= L; k += 4) {
+      float value;
+      std::memcpy(&value, bytes.data() + at + 4 + k, 4);
+      if (!std::isfinite(value)) fail("f.UCN holds a float that is no number, yet the run ended with 0");
+    }
+    at += 8 + static_cast<std::size_t>(L);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -120,5 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (!kolvex::fuzz::isKnownExitStatus(status))
     fail("the run ended with status " + std::to_string(status));
   checkFiles();
+  if (status == 0) checkFiniteResults();
   return 0;
 }
