@@ -102,6 +102,63 @@ TEST(InputChecks, EachCheckStopsTheRunAtItsPoint) {
   }
 }
 
+// Parameters that leave the solution without meaning stop the run after the
+// grid description files are written and before the first concentration:
+// .CNF and .MSH complete, .OBS and .ASC empty, .UCN untouched.
+TEST(InputChecks, DomainChecksStopBeforeTheFirstConcentration) {
+  const struct {
+    const char *name;
+    std::function<void(Deck &)> change;
+    const char *message;
+  } kDomainCases[]{
+      {"R 0", [](Deck &d) { d.value["R"] = "0"; }, "R must be > 0"},
+      {"R -0.0", [](Deck &d) { d.value["R"] = "-0.0"; }, "R must be > 0"},
+      {"R -2 and W -1: R first", [](Deck &d) { d.value["R"] = "-2"; d.value["W"] = "-1"; }, "R must be > 0"},
+      {"ALPHAL 0, DE 0", [](Deck &d) { d.value["ALPHAL"] = "0"; }, "ALPHAL*V + DE must be > 0"},
+      {"ALPHAL 1, V -1, DE 0.5", [](Deck &d) { d.value["ALPHAL"] = "1"; d.value["V"] = "-1"; d.value["DE"] = "0.5"; },
+       "ALPHAL*V + DE must be > 0"},
+      {"ALPHATH 0", [](Deck &d) { d.value["ALPHATH"] = "0"; }, "ALPHATH*V + DE must be > 0"},
+      {"ALPHATV 0", [](Deck &d) { d.value["ALPHATV"] = "0"; }, "ALPHATV*V + DE must be > 0"},
+      {"W -1", [](Deck &d) { d.value["W"] = "-1"; }, "W must be >= 0"},
+      {"Z1 above Z2", [](Deck &d) { d.value["Z1"] = "5.0"; d.value["Z2"] = "0.0"; }, "Z2 must be >= Z1"},
+  };
+  for (const auto &c : kDomainCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Deck deck;
+    c.change(deck);
+    writeFile(dir / "case.INP", deck.text());
+    writeFile(dir / "case.UCN", "old");
+    ProgramRun run = runProgram(dir.path(), "case\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string(c.message) + "\r\n");
+    EXPECT_EQ(countRecords(readFile(dir / "case.LST")), 48);
+    EXPECT_EQ(readFile(dir / "case.OBS"), "");
+    EXPECT_EQ(countRecords(readFile(dir / "case.CNF")), 6);
+    EXPECT_EQ(countRecords(readFile(dir / "case.MSH")), 7);
+    EXPECT_EQ(readFile(dir / "case.ASC"), "");
+    EXPECT_EQ(readFile(dir / "case.UCN"), "old");
+    EXPECT_EQ(run.out.find("CALCULATING"), std::string::npos) << "no phase began";
+  }
+}
+
+// Without curves or grid nothing is computed, so the listing-only run of a
+// deck with R = 0 (or Z1 above Z2) ends as it always has.
+TEST(InputChecks, AListingOnlyDeckIsNotCheckedForTheDomain) {
+  TempDir dir;
+  Deck deck;
+  deck.value["R"] = "0";
+  deck.value["Z1"] = "9";
+  deck.observations = "0\n";
+  deck.distributions = "0\n";
+  writeFile(dir / "case.INP", deck.text());
+  ProgramRun run = runProgram(dir.path(), "case\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(countRecords(readFile(dir / "case.LST")), 48);
+  EXPECT_FALSE(fs::exists(dir / "case.OBS"));
+}
+
 TEST(InputChecks, LimitsThatPass) {
   const struct {
     const char *name;

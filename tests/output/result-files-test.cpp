@@ -3,6 +3,7 @@
 // for a 4-byte float, and a curve count below 1.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -153,6 +154,39 @@ TEST(ResultFiles, ValueBelowTheSmallestNormalFloat) {
   ASSERT_EQ(ucn.size(), 2u);
   ASSERT_EQ(ucn[1].data.size(), 4u);
   EXPECT_EQ(ucn[1].data, std::string(4, '\0'));  // 0.0, not a subnormal float
+}
+
+// Arithmetic that overflows makes NaN: .ASC shows it as "NaN", and every NaN
+// in .UCN is the one quiet NaN 0x7FC00000 whatever sign or payload the
+// arithmetic gave it, so that both builds write the same bits. The run still
+// writes every file, then fails with the count and the first place.
+TEST(ResultFiles, EveryNaNInTheLayersIsTheOneQuietNaN) {
+  TempDir dir;
+  Deck deck;
+  deck.value["V"] = "1E300";
+  deck.value["ALPHAL"] = "1E300";
+  deck.observations = "0\n";
+  deck.distributions = "1\n500.0\n0.0 20.0 10.0\n-10.0 10.0 10.0\n0.0 5.0 5.0\n";
+  const ProgramRun run = runDeck(dir, deck);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "kolvex5i: 12 concentrations written were not finite numbers (NaN or infinity); the "
+            "first: case.ASC, node (x 10, y -10, z 0) at time 500\r\n");
+  const std::vector<std::string> lines = records(readFile(dir / "case.ASC"));
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_EQ(lines[7], "           1.000E+01   -1.000E+01    0.000E+00          NaN");
+  int nans = 0;
+  for (const BinaryRecord &r : binaryRecords(readFile(dir / "case.UCN"))) {
+    if (r.data.size() != 3 * 3 * 4) continue;  // the layer headers
+    for (std::size_t at = 0; at < r.data.size(); at += 4) {
+      const std::uint32_t bits = static_cast<std::uint32_t>(r.integer(at));
+      if (std::isnan(r.real(at))) {
+        ++nans;
+        EXPECT_EQ(bits, 0x7FC00000u);
+      }
+    }
+  }
+  EXPECT_EQ(nans, 12);
 }
 
 }  // namespace
