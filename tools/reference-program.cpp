@@ -3,4 +3,4 @@
 // files; only slower.
 #include "driver/run.h"
 
-int main() { kolvex::runJob(kolvex::Evaluation::kPointByPoint); }
+int main() { kolvex::runJob({std::nullopt, kolvex::Evaluation::kPointByPoint}); }

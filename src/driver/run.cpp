@@ -46,7 +46,8 @@ void setRunFloatingPointMode() {
   _mm_setcsr(_mm_getcsr() | 0x8040u);
 }
 
-void runJob(Evaluation evaluation) {
+void runJob(const RunOptions &options) {
+  const Evaluation evaluation = options.evaluation;
   setRunFloatingPointMode();
   // A closed pipe on standard output must not kill the run mid-record, nor
   // must a file size limit (ulimit -f): the write then fails, and a failed
@@ -63,7 +64,11 @@ void runJob(Evaluation evaluation) {
   console.endPendingLine();
   console.flush();
   std::string JOBID;
-  {
+  if (options.JOBID) {
+    // As the console's text read gives a typed line: blank-padded to 80.
+    JOBID = *options.JOBID;
+    JOBID.resize(80, ' ');
+  } else {
     InputFile keyboard;
     keyboard.openConsoleInput();
     stopOnFailure(textRead(keyboard, JOBID, 80), keyboard);

@@ -2,6 +2,9 @@
 // result files the deck asks for, and the end.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "output/evaluation.h"
 
 namespace kolvex {
@@ -10,8 +13,14 @@ namespace kolvex {
 // number flush to zero, subnormal operands read as zero.
 void setRunFloatingPointMode();
 
-// One job, start to end, its concentrations obtained the given way; never
-// returns (every run ends through termination).
-[[noreturn]] void runJob(Evaluation evaluation = Evaluation::kTabulated);
+// How a run is started: the JOBID from the command line (the console is
+// asked when there is none) and how its concentrations are obtained.
+struct RunOptions {
+  std::optional<std::string> JOBID;
+  Evaluation evaluation = Evaluation::kTabulated;
+};
+
+// One job, start to end; never returns (every run ends through termination).
+[[noreturn]] void runJob(const RunOptions &options = {});
 
 }  // namespace kolvex

@@ -1,23 +1,30 @@
-// Work split over the machine's cores with deterministic results: each task
-// writes only its own slots, so the outcome does not depend on which thread
-// ran which task or in what order.
+// Work split over the CPUs the process may use, with deterministic results:
+// each task writes only its own slots, so the outcome does not depend on
+// which thread ran which task, in what order, or on how many threads ran.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace kolvex {
 
-inline unsigned workerCount() {
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n;
-}
+// The CPUs the process's affinity mask allows (so that taskset, a batch
+// scheduler's allocation or GNU parallel's slots are respected), at most the
+// limit set by limitWorkers; at least 1.
+unsigned workerCount();
+// A limit on the workers (the command line's --threads N); 0 lifts it. Set
+// once at start, before any work: it is the one process-wide setting of the
+// parallel loops, and it changes no result.
+void limitWorkers(unsigned limit);
 
-// Calls task(i) for every i in [0, count), spread over the cores; runs on the
-// calling thread alone when there is only one task or one core.
+// Calls task(i) for every i in [0, count), spread over the workers; runs on
+// the calling thread alone when there is only one task or one worker. When
+// the system refuses a further thread, the threads already started and the
+// calling thread do all the work: the result is the same.
 template <typename Task>
 void parallelFor(std::size_t count, Task &&task) {
   unsigned threads = static_cast<unsigned>(std::min<std::size_t>(workerCount(), count));
@@ -31,7 +38,13 @@ void parallelFor(std::size_t count, Task &&task) {
   };
   std::vector<std::thread> helpers;
   helpers.reserve(threads - 1);
-  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error &) {
+      break;  // no more threads: run on those there are
+    }
+  }
   work();
   for (std::thread &h : helpers) h.join();
 }

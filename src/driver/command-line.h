@@ -1,0 +1,39 @@
+// The program's command line. Without arguments the program asks for the
+// JOBID at the console; with one it runs that job as if it had been typed.
+//
+//   kolvex5i64                    the dialogue
+//   kolvex5i64 plume              as if "plume" had been typed at the prompt
+//   kolvex5i64 --threads 2 plume  at most two threads (the bytes are the same)
+//   kolvex5i64 --help | --version
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "output/evaluation.h"
+
+namespace kolvex {
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  Action action = Action::kRun;
+  std::optional<std::string> JOBID;  // given on the command line (at most 80 characters)
+  unsigned threads = 0;              // --threads N; 0: every CPU the process may use
+  Evaluation evaluation = Evaluation::kTabulated;
+  std::string error;  // what is wrong, for kUsageError
+};
+
+// The arguments after the program's name. Usage errors: an unknown option,
+// --threads without a count from 1 to 4096, a second JOBID, a JOBID longer
+// than 80 characters or holding a line end. "--" ends the options, so that a
+// JOBID may start with "-".
+CommandLine parseCommandLine(std::span<const std::string_view> arguments);
+
+// The texts of --help and --version, and the usage line for errors.
+std::string helpText(std::string_view program);
+std::string versionText(std::string_view program);
+std::string usageLine(std::string_view program);
+
+}  // namespace kolvex

@@ -1,0 +1,111 @@
+// The command line through the real program: the dialogue without arguments,
+// a JOBID argument that gives the same bytes as the JOBID typed, --help,
+// --version, --threads, and the usage errors (exit status 2).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "driver/command-line.h"
+#include "driver/deck-fixture.h"
+#include "support/test-support.h"
+
+namespace kolvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char *const kJobFiles[] = {"case.LST", "case.OBS", "case.CNF", "case.MSH", "case.ASC", "case.UCN"};
+
+TimedRun runWith(const fs::path &dir, std::vector<std::string> arguments, const std::string &input) {
+  Program program = builtProgram();
+  program.arguments = std::move(arguments);
+  return runProgramWithin(program, dir, input, 120s);
+}
+
+TEST(CommandLine, AJobIdArgumentRunsAsIfTyped) {
+  Deck deck;
+  TempDir typed, given, limited;
+  for (const TempDir *dir : {&typed, &given, &limited}) writeFile(*dir / "case.INP", deck.text());
+  const TimedRun atPrompt = runWith(typed.path(), {}, "case\n");
+  const TimedRun asArgument = runWith(given.path(), {"case"}, "");
+  const TimedRun oneThread = runWith(limited.path(), {"--threads", "1", "case"}, "");
+  for (const TimedRun *run : {&atPrompt, &asArgument, &oneThread}) {
+    EXPECT_EQ(run->run.status, 0) << run->run.err;
+    EXPECT_EQ(run->run.err, "");
+    EXPECT_EQ(run->run.out, atPrompt.run.out);
+  }
+  for (const char *name : kJobFiles) {
+    EXPECT_EQ(readFile(given / name), readFile(typed / name)) << name;
+    EXPECT_EQ(readFile(limited / name), readFile(typed / name)) << name;
+  }
+}
+
+TEST(CommandLine, HelpVersionAndUsageErrors) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char *outStart;  // standard output begins with this
+    const char *errHas;    // standard error holds this
+  } kCases[]{
+      {{"--help"}, 0, "usage: kolvex5i", ""},
+      {{"--version"}, 0, "kolvex5i", ""},
+      {{"case", "other"}, 2, "", "one JOBID only"},
+      {{"--bogus"}, 2, "", "unknown option \"--bogus\""},
+      {{"--threads"}, 2, "", "--threads needs a count"},
+      {{"--threads", "0", "case"}, 2, "", "--threads takes a count from 1 to 4096"},
+      {{"--threads=x", "case"}, 2, "", "--threads takes a count"},
+      {{std::string(81, 'j')}, 2, "", "a JOBID has at most 80 characters"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.arguments.front());
+    TempDir dir;
+    Deck deck;
+    writeFile(dir / "case.INP", deck.text());
+    const TimedRun run = runWith(dir.path(), c.arguments, "case\n");
+    EXPECT_EQ(run.run.status, c.status);
+    EXPECT_EQ(run.run.out.rfind(c.outStart, 0), 0u) << run.run.out;
+    EXPECT_NE(run.run.err.find(c.errHas), std::string::npos) << run.run.err;
+    if (c.status == 2) {
+      EXPECT_NE(run.run.err.find("usage: kolvex5i"), std::string::npos);
+      EXPECT_EQ(run.run.out, "");
+    }
+    // Nothing is run: no job file appears.
+    for (const char *name : kJobFiles) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  }
+}
+
+TEST(CommandLine, ParsedForms) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    CommandLine::Action action;
+    const char *JOBID;  // nullptr: none
+    unsigned threads;
+  } kCases[]{
+      {{}, CommandLine::Action::kRun, nullptr, 0},
+      {{"plume"}, CommandLine::Action::kRun, "plume", 0},
+      {{"--threads=3", "plume"}, CommandLine::Action::kRun, "plume", 3},
+      {{"plume", "--threads", "4096"}, CommandLine::Action::kRun, "plume", 4096},
+      {{"--", "-odd"}, CommandLine::Action::kRun, "-odd", 0},
+      {{"a b"}, CommandLine::Action::kRun, "a b", 0},
+      {{std::string_view("jjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjj")},
+       CommandLine::Action::kRun, "jjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjj", 0},
+      {{"--version", "plume"}, CommandLine::Action::kVersion, "plume", 0},
+      {{"-"}, CommandLine::Action::kRun, "-", 0},
+      {{"--threads", "4097"}, CommandLine::Action::kUsageError, nullptr, 0},
+      {{"a\nb"}, CommandLine::Action::kUsageError, nullptr, 0},
+  };
+  for (const auto &c : kCases) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action) << (c.arguments.empty() ? "" : c.arguments.front());
+    if (c.action == CommandLine::Action::kUsageError) continue;
+    EXPECT_EQ(line.JOBID.has_value(), c.JOBID != nullptr);
+    if (c.JOBID && line.JOBID) {
+      EXPECT_EQ(*line.JOBID, c.JOBID);
+    }
+    EXPECT_EQ(line.threads, c.threads);
+  }
+}
+
+}  // namespace
+}  // namespace kolvex::test
