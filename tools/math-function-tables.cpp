@@ -174,14 +174,14 @@ Real erfQuotient(const Real &s) {
 
 void line(const std::string &text) { out << text << '\n'; }
 
-// Values three to a line: the first line starts with `first`, the others with
-// `indent`; `close` follows the last value.
-void values(const std::vector<double> &c, const std::string &first, const std::string &indent,
-            const std::string &close) {
+// Values `perLine` to a line: the first line starts with `first`, the others
+// with `indent`; `close` follows the last value.
+void values(const std::vector<double> &c, std::size_t perLine, const std::string &first,
+            const std::string &indent, const std::string &close) {
   std::string text = first;
   for (std::size_t k = 0; k < c.size(); ++k) {
     text += hex(c[k]) + (k + 1 < c.size() ? "," : close);
-    if (k + 1 == c.size() || k % 3 == 2) {
+    if (k + 1 == c.size() || k % perLine == perLine - 1) {
       line(text);
       text = indent;
     } else {
@@ -245,7 +245,7 @@ void expSeries() {
   line("// Taylor coefficients 1/k!; 1 + r + r^2 P(r) has relative error at most");
   line("// 2^" + figure("%.1f", error) + " against exp(r).");
   line("constexpr std::array<double, 5> kExpSeries{");
-  values(c, "    ", "    ", "};");
+  values(c, 3, "    ", "    ", "};");
 }
 
 // c = 1/(1 + j/64) rounded and -log(c) as hi + lo, for the j that round
@@ -291,7 +291,7 @@ void logSeries(const Real &reach) {
   line("// coefficients (-1)^(k+1)/k; r + r^2 P(r) has relative error at most 2^" + figure("%.1f", error));
   line("// against log(1 + r).");
   line("constexpr std::array<double, 9> kLogSeries{");
-  values(c, "    ", "    ", "};");
+  values(c, 3, "    ", "    ", "};");
 }
 
 void erfSmall() {
@@ -313,7 +313,7 @@ void erfSmall() {
        figure("%.1f", relativeError));
   line("// against erf(x).");
   line("constexpr std::array<double, 9> kErfSmall{");
-  values(c, "    ", "    ", "};");
+  values(c, 3, "    ", "    ", "};");
 }
 
 // x erfc(x) exp(x^2) on pieces in x, then in u = 1/x^2 (bounds as u-values).
@@ -359,7 +359,7 @@ void erfcTail() {
     line("    // [" + lowX + ", " + highX + "), v = " + (piece.inverseSquare ? "1/x^2" : "x") +
          " - mid: relative error 2^" + figure("%.1f", error));
     line("    {" + hex(rounded(mid)) + ", " + hex(h0.hi) + ", " + hex(h0.lo) + ",");
-    values(c, "     {", "      ", "}},");
+    values(c, 4, "     {", "      ", "}},");
   }
   line("}};");
 }
