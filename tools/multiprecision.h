@@ -61,7 +61,7 @@ inline Real normalized(const std::uint32_t *w, int n, std::int64_t e, bool negat
   Real r;
   if (top < 0) return r;
   int length = 32 * top + (32 - std::countl_zero(w[top]));  // bit length
-  std::int64_t shift = length - kBits;                   // right shift, or left when negative
+  std::int64_t shift = length - kBits;  // a right shift, or a left one when negative
   for (int i = 0; i < kLimbs; ++i) {
     // bits [shift + 32 i, shift + 32 i + 32) of w
     std::int64_t bit = shift + 32 * i;
