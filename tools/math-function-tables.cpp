@@ -26,7 +26,9 @@ namespace {
 
 using mp::Real;
 using mp::integer;
-using Function = std::function<Real(const Real &)>;
+using mp::Function;
+using mp::chebyshevInterpolant;
+using mp::exactPolynomial;
 
 const Real kPi = mp::pi();
 const Real kLn2 = mp::log(integer(2));
@@ -107,36 +109,6 @@ double measure(const Real &a, const Real &b, const Function &approximation, cons
     worst = maximum(worst, relative ? error / absolute(want) : error);
   }
   return log2Of(worst);
-}
-
-Real exactPolynomial(const std::vector<double> &c, const Real &t) {
-  Real p = mp::fromDouble(c.back());
-  for (std::size_t k = c.size() - 1; k-- > 0;) p = mp::fromDouble(c[k]) + t * p;
-  return p;
-}
-
-// The monomial coefficients, in the variable v, of the polynomial of degree
-// n - 1 through f at the Chebyshev nodes v_k = centre + half cos((2k + 1) pi / 2n):
-// Newton's divided differences, then expanded.
-std::vector<Real> chebyshevInterpolant(const Function &f, const Real &centre, const Real &half, int n) {
-  std::vector<Real> v(static_cast<std::size_t>(n)), d(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) {
-    Real t;  // the middle node of an odd count is 0; the others pair up with opposite signs
-    const auto twice = static_cast<std::uint32_t>(2 * n);
-    if (2 * k + 1 < n) t = mp::cos(kPi * static_cast<std::uint32_t>(2 * k + 1) / twice);
-    if (2 * k + 1 > n) t = -mp::cos(kPi * static_cast<std::uint32_t>(2 * (n - 1 - k) + 1) / twice);
-    v[k] = centre + half * t;
-    d[k] = f(v[k]);
-  }
-  for (int j = 1; j < n; ++j)
-    for (int i = n - 1; i >= j; --i) d[i] = (d[i] - d[i - 1]) / (v[i] - v[i - j]);
-  std::vector<Real> c{d[n - 1]};
-  for (int i = n - 2; i >= 0; --i) {
-    c.insert(c.begin(), Real{});  // c * (v - v_i) + d_i
-    for (std::size_t k = 0; k + 1 < c.size(); ++k) c[k] = c[k] - v[i] * c[k + 1];
-    c[0] = c[0] + d[i];
-  }
-  return c;
 }
 
 // x erfc(x) exp(x^2) = x (exp(x^2) - 2/sqrt(pi) S), S = sum 2^n x^(2n+1) / (2n+1)!!

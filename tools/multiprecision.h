@@ -1,7 +1,8 @@
-// Binary floating-point numbers of up to 1536 bits for the table generators:
-// enough that a function of x near 27 computed as the difference of two terms
-// near 2^1075 still keeps 460 correct bits, and that rounding to double is
-// never in doubt. Every operation truncates; the arithmetic is on integers, so
+// Binary floating-point numbers of up to 1536 bits for the table generators,
+// with the functions and the polynomial interpolation they need. 1536 bits
+// are enough that a function of x near 27 computed as the difference of two
+// terms near 2^1075 still keeps 460 correct bits, and that rounding to double
+// is never in doubt. Every operation truncates; the arithmetic is on integers, so
 // the results do not depend on the machine's floating point (doubles serve
 // only as first guesses of Newton's iterations, and for reading and writing
 // doubles exactly).
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace mp {
 
@@ -316,6 +319,45 @@ inline double toDouble(const Real &a, double &margin, int bits = 53) {
   double d = std::ldexp(static_cast<double>(mantissa + (up ? 1 : 0)),
                         static_cast<int>(exponent - (bits - 1)));
   return a.negative ? -d : d;
+}
+
+using Function = std::function<Real(const Real &)>;
+
+// c[0] + t c[1] + ... + t^(N-1) c[N-1] for double coefficients, in this
+// arithmetic.
+inline Real exactPolynomial(const std::vector<double> &c, const Real &t) {
+  Real p = fromDouble(c.back());
+  for (std::size_t k = c.size() - 1; k-- > 0;) p = fromDouble(c[k]) + t * p;
+  return p;
+}
+
+// The monomial coefficients, in the variable v, of the polynomial of degree
+// n - 1 through f at the Chebyshev nodes v_k = centre + half cos((2k + 1) pi / 2n):
+// Newton's divided differences, then expanded.
+inline std::vector<Real> chebyshevInterpolant(const Function &f, const Real &centre, const Real &half,
+                                              int n) {
+  static const Real kPi = [] {
+    WorkingPrecision full(kBits);
+    return pi();
+  }();
+  std::vector<Real> v(static_cast<std::size_t>(n)), d(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    Real t;  // the middle node of an odd count is 0; the others pair up with opposite signs
+    const auto twice = static_cast<std::uint32_t>(2 * n);
+    if (2 * k + 1 < n) t = cos(kPi * static_cast<std::uint32_t>(2 * k + 1) / twice);
+    if (2 * k + 1 > n) t = -cos(kPi * static_cast<std::uint32_t>(2 * (n - 1 - k) + 1) / twice);
+    v[k] = centre + half * t;
+    d[k] = f(v[k]);
+  }
+  for (int j = 1; j < n; ++j)
+    for (int i = n - 1; i >= j; --i) d[i] = (d[i] - d[i - 1]) / (v[i] - v[i - j]);
+  std::vector<Real> c{d[n - 1]};
+  for (int i = n - 2; i >= 0; --i) {
+    c.insert(c.begin(), Real{});  // c * (v - v_i) + d_i
+    for (std::size_t k = 0; k + 1 < c.size(); ++k) c[k] = c[k] - v[i] * c[k + 1];
+    c[0] = c[0] + d[i];
+  }
+  return c;
 }
 
 }  // namespace mp
