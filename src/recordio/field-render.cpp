@@ -150,7 +150,7 @@ void renderExponent(char *out, int width, int digits, int scale, char letter, do
   int significant = scale == 1 ? digits + 1 : digits;
   char shown[kMaxShownDigits];
   if (significant < 1 || significant > kMaxShownDigits)
-    stopWithMessage("A field asks for more significant digits than the 40 it can show");
+    stopWithMessage("A field asks for a number of significant digits outside 1 to 40");
   int decimalExponent = 0;  // value = 0.SHOWN x 10^decimalExponent
   bool zero = biased == 0 && fraction == 0;
   if (zero) {
