@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "recordio/big-number.h"
+#include "recordio/termination.h"
+
 namespace kolvex {
 
 namespace {
@@ -20,97 +23,6 @@ void place(char *out, int width, const char *text, int length) {
   }
   fill(out, width - length, ' ');
   std::memcpy(out + (width - length), text, static_cast<std::size_t>(length));
-}
-
-// An unsigned integer of up to 96 32-bit words, enough for the mantissa of a
-// double times 5^1074 (the smallest subnormal, written as an integer times a
-// power of ten).
-class BigNumber {
- public:
-  explicit BigNumber(std::uint64_t value) {
-    words_[0] = static_cast<std::uint32_t>(value);
-    words_[1] = static_cast<std::uint32_t>(value >> 32);
-    size_ = words_[1] ? 2 : 1;
-  }
-
-  void multiply(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (int i = 0; i < size_; ++i) {
-      std::uint64_t product = std::uint64_t{words_[i]} * factor + carry;
-      words_[i] = static_cast<std::uint32_t>(product);
-      carry = product >> 32;
-    }
-    if (carry) words_[size_++] = static_cast<std::uint32_t>(carry);
-  }
-
-  void shiftLeft(int bits) {
-    int wordShift = bits / 32, bitShift = bits % 32;
-    if (bitShift) {
-      std::uint32_t carry = 0;
-      for (int i = 0; i < size_; ++i) {
-        std::uint32_t word = words_[i];
-        words_[i] = (word << bitShift) | carry;
-        carry = word >> (32 - bitShift);
-      }
-      if (carry) words_[size_++] = carry;
-    }
-    if (wordShift) {
-      for (int i = size_ - 1; i >= 0; --i) words_[i + wordShift] = words_[i];
-      for (int i = 0; i < wordShift; ++i) words_[i] = 0;
-      size_ += wordShift;
-    }
-  }
-
-  // Divides by `divisor` and returns the remainder.
-  std::uint32_t divide(std::uint32_t divisor) {
-    std::uint64_t remainder = 0;
-    for (int i = size_ - 1; i >= 0; --i) {
-      std::uint64_t current = (remainder << 32) | words_[i];
-      words_[i] = static_cast<std::uint32_t>(current / divisor);
-      remainder = current % divisor;
-    }
-    while (size_ > 0 && words_[size_ - 1] == 0) --size_;
-    return static_cast<std::uint32_t>(remainder);
-  }
-
-  bool isZero() const { return size_ == 0; }
-
- private:
-  std::uint32_t words_[96] = {};
-  int size_ = 0;
-};
-
-// The exact decimal digits of a positive finite double: value = 0.DIGITS x
-// 10^exponent, DIGITS without leading zeros (trailing zeros may remain).
-// Returns the number of digits.
-int exactDigits(std::uint64_t mantissa, int binaryExponent, char *digits, int &exponent) {
-  BigNumber number(mantissa);
-  int shift = 0;
-  if (binaryExponent >= 0) {
-    number.shiftLeft(binaryExponent);
-  } else {
-    // m x 2^-n = m x 5^n x 10^-n.
-    int n = -binaryExponent;
-    for (; n >= 13; n -= 13) number.multiply(1220703125u);  // 5^13
-    std::uint32_t rest = 1;
-    for (; n > 0; --n) rest *= 5;
-    number.multiply(rest);
-    shift = binaryExponent;
-  }
-  // Nine digits at a time, least significant first, then reversed.
-  char reversed[800];
-  int count = 0;
-  while (!number.isZero()) {
-    std::uint32_t chunk = number.divide(1000000000u);
-    for (int i = 0; i < 9; ++i) {
-      reversed[count++] = static_cast<char>('0' + chunk % 10);
-      chunk /= 10;
-    }
-  }
-  while (count > 0 && reversed[count - 1] == '0') --count;
-  for (int i = 0; i < count; ++i) digits[i] = reversed[count - 1 - i];
-  exponent = count + shift;
-  return count;
 }
 
 // Powers of ten that are exact doubles.
@@ -175,7 +87,7 @@ void roundedDigits(std::uint64_t bits, int significant, char *shown, int &decima
   }
   std::uint64_t mantissa = biased ? fraction | (std::uint64_t{1} << 52) : fraction;
   int binaryExponent = biased ? biased - 1075 : -1074;
-  char all[800];
+  char all[kMaxExactDigits];
   int count = exactDigits(mantissa, binaryExponent, all, decimalExponent);
   if (count <= significant) {
     std::memcpy(shown, all, static_cast<std::size_t>(count));
@@ -232,9 +144,13 @@ void renderExponent(char *out, int width, int digits, int scale, char letter, do
     return;
   }
 
-  // Significant digits shown: d + 1 with scale factor 1, d with 0.
+  // Significant digits shown: d + 1 with scale factor 1, d with 0. A field
+  // that asks for none or for more than the buffer holds ends the run rather
+  // than write outside it (the program's own layouts ask for far fewer).
   int significant = scale == 1 ? digits + 1 : digits;
-  char shown[40];
+  char shown[kMaxShownDigits];
+  if (significant < 1 || significant > kMaxShownDigits)
+    stopWithMessage("A field asks for a number of significant digits outside 1 to 40");
   int decimalExponent = 0;  // value = 0.SHOWN x 10^decimalExponent
   bool zero = biased == 0 && fraction == 0;
   if (zero) {

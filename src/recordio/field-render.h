@@ -12,6 +12,10 @@ namespace kolvex {
 // gives "******".
 void renderInteger(char *out, int width, std::int32_t value);
 
+// The most significant digits an exponent field shows: d + 1 with 1P, d
+// without. A field that asks for more, or for none, ends the run.
+inline constexpr int kMaxShownDigits = 40;
+
 // Ew.d / Dw.d with scale factor k (0 or 1), rounded to nearest with ties to
 // even on the exact binary value, working on the value's bits (a subnormal
 // still renders under denormals-are-zero):

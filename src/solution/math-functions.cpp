@@ -1,5 +1,6 @@
 // The program's own exp, erfc and log, in plain double arithmetic in a fixed
-// order, so that the 32-bit and the 64-bit builds return the same bits.
+// order, so that the 32-bit and the 64-bit builds return the same bits. Their
+// tables come from tools/math-function-tables.cpp, with each piece's error.
 #include "solution/math-functions.h"
 
 #include <array>
@@ -8,71 +9,18 @@
 #include <cstdint>
 #include <limits>
 
+#include "solution/double-double.h"
+#include "solution/polynomial.h"
+
 namespace kolvex::math {
 namespace {
 
 // Each function forms its result as an unevaluated sum hi + lo carrying about
 // 60 bits and rounds it once at the end, so the error stays below 0.6 ulp
-// (math-functions-test.cpp measures it against quad precision). The sums and
-// products below are the error-free transformations of Knuth and Dekker; they
-// need no fused multiply-add, which the build forbids.
-// The helpers are inlined into their callers: the operations and their order
-// stay the same, only the calls go.
+// (math-functions-test.cpp measures it against quad precision). The helpers
+// are inlined into their callers: the operations and their order stay the
+// same, only the calls go.
 #define KOLVEX_INLINE [[gnu::always_inline]] inline
-
-struct DoubleDouble {
-  double hi;
-  double lo;
-};
-
-KOLVEX_INLINE DoubleDouble twoSum(double a, double b) {
-  double s = a + b;
-  double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-
-KOLVEX_INLINE DoubleDouble fastTwoSum(double a, double b) {  // needs |a| >= |b|
-  double s = a + b;
-  return {s, b - (s - a)};
-}
-
-KOLVEX_INLINE DoubleDouble split(double a) {  // 26 + 27 bits; |a| stays far below overflow here
-  double c = 0x1.0000002p27 * a;
-  double hi = c - (c - a);
-  return {hi, a - hi};
-}
-
-KOLVEX_INLINE DoubleDouble twoProduct(double a, double b) {
-  double p = a * b;
-  DoubleDouble as = split(a);
-  DoubleDouble bs = split(b);
-  double err = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
-  return {p, err};
-}
-
-// A value (hi + lo) * 2^m whose scaling is applied only after the final
-// rounding: under flush-to-zero an intermediate near 2^-1022 would otherwise
-// lose its low part, or vanish, before the result is known.
-struct Scaled {
-  double hi;
-  double lo;
-  int m;
-};
-
-KOLVEX_INLINE double powerOfTwo(int n) {  // -1022 <= n <= 1023
-  return std::bit_cast<double>(static_cast<std::uint64_t>(n + 1023) << 52);
-}
-
-// y * 2^m for y between 2^-10 and 4. A result below the smallest normal double
-// is 0 in either floating-point mode, not only under flush-to-zero.
-KOLVEX_INLINE double scaleResult(double y, int m) {
-  if (m > 1000) return (y * 0x1p1000) * powerOfTwo(m - 1000);
-  if (m < -1000) {
-    double t = y * powerOfTwo(m + 1000);
-    return t < 0x1p-22 ? 0.0 : t * 0x1p-1000;
-  }
-  return y * powerOfTwo(m);
-}
 
 struct LogEntry {
   double c;
@@ -80,16 +28,23 @@ struct LogEntry {
   double minusLogLo;
 };
 
+// One piece of x erfc(x) exp(x^2). The linear form (not the logarithm)
+// converges fastest near 0.5, and the function varies by less than 7% on every
+// piece, so the correction added to its leading value is small and its
+// rounding harmless.
 struct TailPiece {
   double mid;   // the polynomial's variable is x - mid, or 1/x^2 - mid past x = 4
-  double h0Hi;  // the value at mid, split in two
+  double h0Hi;  // the polynomial's value at mid, split in two
   double h0Lo;
   std::array<double, 11> c;  // c[k] multiplies (variable - mid)^(k+1)
 };
 
-// Generated in 60-digit arithmetic: the tables hold correctly rounded values,
-// the polynomials are Chebyshev interpolants (near-minimax) whose error after
-// rounding the coefficients to double is stated beside each set.
+// Begin of the tables written by tools/math-function-tables.cpp: edit the
+// generator and run it with --update, not these lines; math-function-tables-test
+// fails when they differ from its output. Every value is the double nearest to
+// the true value (a pair hi + lo: the rest rounded again), computed to 512 bits
+// or more. Each error is measured at 257 points of its range, the polynomial's
+// coefficients taken as rounded here and evaluated exactly.
 constexpr double kSixtyFourOverLn2 = 0x1.71547652b82fep+6;
 constexpr double kLn2Over64Hi = 0x1.62e42ff000000p-7;  // 32 significant bits
 constexpr double kLn2Over64Lo = -0x1.718432a1b0e26p-41;
@@ -98,7 +53,7 @@ constexpr double kLn2Lo = -0x1.718432a1b0e26p-35;
 constexpr double kTwoOverSqrtPiHi = 0x1.20dd750429b6dp+0;
 constexpr double kTwoOverSqrtPiLo = 0x1.1ae3a914fed80p-56;
 
-// 2^(j/64) as high and low part.
+// exp: 2^(j/64) = hi + lo for j = 0..63, relative error at most 2^-107.6.
 constexpr std::array<DoubleDouble, 64> kExp2Table{{
     {0x1.0000000000000p+0, 0x0.0p+0}, {0x1.02c9a3e778061p+0, -0x1.19083535b085dp-56},
     {0x1.059b0d3158574p+0, 0x1.d73e2a475b465p-55}, {0x1.0874518759bc8p+0, 0x1.186be4bb284ffp-57},
@@ -134,7 +89,15 @@ constexpr std::array<DoubleDouble, 64> kExp2Table{{
     {0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54}, {0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55},
 }};
 
-// {c, -log(c) high, -log(c) low}, c = 1/(1 + j/64) rounded, j = -19..27
+// exp: exp(r) - 1 - r = r^2 P(r) on |r| <= ln2/128, P of degree 4 with the
+// Taylor coefficients 1/k!; 1 + r + r^2 P(r) has relative error at most
+// 2^-65.0 against exp(r).
+constexpr std::array<double, 5> kExpSeries{
+    0x1.0000000000000p-1, 0x1.5555555555555p-3, 0x1.5555555555555p-5,
+    0x1.1111111111111p-7, 0x1.6c16c16c16c17p-10};
+
+// log: {c, -log(c) = hi + lo}, c = 1/(1 + j/64) rounded, j = -19..27;
+// relative error of hi + lo at most 2^-107.1.
 constexpr std::array<LogEntry, 47> kLogTable{{
     {0x1.6c16c16c16c17p+0, -0x1.68ac83e9c6a15p-2, 0x1.acd8a9145ff44p-57},
     {0x1.642c8590b2164p+0, -0x1.522ae0738a3d7p-2, -0x1.3840b263acb43p-56},
@@ -185,115 +148,125 @@ constexpr std::array<LogEntry, 47> kLogTable{{
     {0x1.6816816816817p-1, 0x1.686c81e9b14adp-2, 0x1.710af840538e3p-56},
 }};
 
-// erf(x)/x - 2/sqrt(pi) = s*Q(s), s = x*x <= 1/4; max abs error 2^-58.8
-constexpr std::array<double, 9> kErfSmall{
-    -0x1.812746b0379e7p-2, 0x1.ce2f21a042bcfp-4,
-    -0x1.b82ce31286cbcp-6, 0x1.565bcd0d2ff6ep-8, -0x1.c02db335c071dp-11,
-    0x1.f9a2dd9e25187p-14, -0x1.f4c2b861c2c9cp-17, 0x1.b7f36af42c55ep-20, -0x1.3d8e8315e4ddep-23};
+// log: log(1 + r) - r = r^2 P(r) on |r| <= 0.01111, P of degree 8 with the Taylor
+// coefficients (-1)^(k+1)/k; r + r^2 P(r) has relative error at most 2^-67.5
+// against log(1 + r).
+constexpr std::array<double, 9> kLogSeries{
+    -0x1.0000000000000p-1, 0x1.5555555555555p-2, -0x1.0000000000000p-2,
+    0x1.999999999999ap-3, -0x1.5555555555555p-3, 0x1.2492492492492p-3,
+    -0x1.0000000000000p-3, 0x1.c71c71c71c71cp-4, -0x1.999999999999ap-4};
 
-// x * erfc(x) * exp(x^2) on 19 pieces: widths 1/8 on [0.5, 1), 1/4 on [1, 4),
-// then in the variable 1/x^2 on [4, 4 sqrt 2), [4 sqrt 2, 8), [8, 27.3).
-// Degree 11; relative error at most 2^-57.9 on the first piece, below 2^-59.5
-// on the others. The linear form (not the logarithm) converges fastest near
-// 0.5, and x * erfc(x) * exp(x^2) varies by less than 7% on every piece, so the
-// correction added to its leading value is small and its rounding harmless.
+// erfc below 0.5: erf(x)/x - 2/sqrt(pi) = s Q(s), s = x^2 <= 1/4, Q of degree 8
+// interpolating at the 9 Chebyshev nodes of [0, 1/4]: x (2/sqrt(pi) + s Q(s))
+// has absolute error at most 2^-58.8 and relative error at most 2^-57.9
+// against erf(x).
+constexpr std::array<double, 9> kErfSmall{
+    -0x1.812746b0379e7p-2, 0x1.ce2f21a042bcfp-4, -0x1.b82ce31286cbcp-6,
+    0x1.565bcd0d2ff6ep-8, -0x1.c02db335c071dp-11, 0x1.f9a2dd9e25187p-14,
+    -0x1.f4c2b861c2c9cp-17, 0x1.b7f36af42c55ep-20, -0x1.3d8e8315e4ddep-23};
+
+// erfc from 0.5 to 27.3: x erfc(x) exp(x^2) = h0 + v P(v), v = x - mid, or
+// v = 1/x^2 - mid from x = 4 on; each piece interpolates at the 12 Chebyshev
+// nodes of its range (P of degree 10, h0 = h0Hi + h0Lo the polynomial's value
+// at mid). The relative error of h0 + v P(v) is given for each piece.
 constexpr std::array<TailPiece, 19> kTail{{
+    // [0.5, 0.625), v = x - mid: relative error 2^-57.9
     {0x1.2000000000000p-1, 0x1.50f58e85bd79bp-2, -0x1.2052f543c9e4bp-57,
-     {0x1.482bd9fad9ed0p-2, -0x1.28f20c681152ap-2, 0x1.b1a22aa7a6dc0p-3,
-      -0x1.11f7c9e0effc4p-3, 0x1.36590fcf3aa72p-4, -0x1.41f7dd16e6c34p-5,
-      0x1.364eb299537c0p-6, -0x1.18b07949f70e0p-7, 0x1.e044fa0264aa1p-9,
-      -0x1.879c124da5d35p-10, 0x1.30bacf496ecc7p-11}},
+     {0x1.482bd9fad9ed0p-2, -0x1.28f20c681152ap-2, 0x1.b1a22aa7a6dc0p-3, -0x1.11f7c9e0effc4p-3,
+      0x1.36590fcf3aa72p-4, -0x1.41f7dd16e6c34p-5, 0x1.364eb299537c0p-6, -0x1.18b07949f70e0p-7,
+      0x1.e044fa0264aa1p-9, -0x1.879c124da5d35p-10, 0x1.30bacf496ecc7p-11}},
+    // [0.625, 0.75), v = x - mid: relative error 2^-61.6
     {0x1.6000000000000p-1, 0x1.75bbac0f70662p-2, 0x1.00cb5e46d1b8ep-56,
-     {0x1.071da7f78298dp-2, -0x1.c63430ef388bep-3, 0x1.3e0e0ed6b5f18p-3,
-      -0x1.82f141b603701p-4, 0x1.a74a9fefb68a3p-5, -0x1.a9196861611afp-6,
-      0x1.8d62a93591932p-7, -0x1.5d39dfe4d0494p-8, 0x1.22ad50bdc4e08p-9,
-      -0x1.cdb8f7d3a1091p-11, 0x1.5e5d9c6a6c969p-12}},
+     {0x1.071da7f78298dp-2, -0x1.c63430ef388bep-3, 0x1.3e0e0ed6b5f18p-3, -0x1.82f141b603701p-4,
+      0x1.a74a9fefb68a3p-5, -0x1.a9196861611afp-6, 0x1.8d62a93591932p-7, -0x1.5d39dfe4d0494p-8,
+      0x1.22ad50bdc4e08p-9, -0x1.cdb8f7d3a1091p-11, 0x1.5e5d9c6a6c969p-12}},
+    // [0.75, 0.875), v = x - mid: relative error 2^-60.5
     {0x1.a000000000000p-1, 0x1.935cd3f79c75ap-2, 0x1.e5df718632dc6p-57,
-     {0x1.aa32b83507192p-3, -0x1.5f2f2297c61b9p-3, 0x1.d7f26045a23f1p-4,
-      -0x1.148461ae1372bp-4, 0x1.2435ed947bd99p-5, -0x1.1c25886814418p-6,
-      0x1.01b06205a7eb2p-7, -0x1.b81aee117d166p-9, 0x1.64735c31523b9p-10,
-      -0x1.13c8a88b0d339p-11, 0x1.98319a6346250p-13}},
+     {0x1.aa32b83507192p-3, -0x1.5f2f2297c61b9p-3, 0x1.d7f26045a23f1p-4, -0x1.148461ae1372bp-4,
+      0x1.2435ed947bd99p-5, -0x1.1c25886814418p-6, 0x1.01b06205a7eb2p-7, -0x1.b81aee117d166p-9,
+      0x1.64735c31523b9p-10, -0x1.13c8a88b0d339p-11, 0x1.98319a6346250p-13}},
+    // [0.875, 1), v = x - mid: relative error 2^-60.0
     {0x1.e000000000000p-1, 0x1.ab78924a4afd0p-2, 0x1.da8f368e8c77ap-59,
-     {0x1.5c775dfc44978p-3, -0x1.125976dba1748p-3, 0x1.61fee765ff5d7p-4,
-      -0x1.8fba4404b9acbp-5, 0x1.98321bc873489p-6, -0x1.80711b795e13bp-7,
-      0x1.524f5c6e88964p-8, -0x1.18c76cb3ecd55p-9, 0x1.baa30d3744898p-11,
-      -0x1.4daa0b8638525p-12, 0x1.e1b6869e27d42p-14}},
+     {0x1.5c775dfc44978p-3, -0x1.125976dba1748p-3, 0x1.61fee765ff5d7p-4, -0x1.8fba4404b9acbp-5,
+      0x1.98321bc873489p-6, -0x1.80711b795e13bp-7, 0x1.524f5c6e88964p-8, -0x1.18c76cb3ecd55p-9,
+      0x1.baa30d3744898p-11, -0x1.4daa0b8638525p-12, 0x1.e1b6869e27d42p-14}},
+    // [1, 1.25), v = x - mid: relative error 2^-60.1
     {0x1.2000000000000p+0, 0x1.c7d81cae772ecp-2, -0x1.f58d5e04fbabbp-56,
-     {0x1.05e72521ca1b8p-3, -0x1.81ce5742db3c1p-4, 0x1.d4e711a2df999p-5,
-      -0x1.f54cf4daee393p-6, 0x1.e6a27a1a1f751p-7, -0x1.b51adfe7f40aap-8,
-      0x1.6fd9a5cff9842p-9, -0x1.24a10266dbadfp-10, 0x1.bb100272b7113p-12,
-      -0x1.429d5baaf74f6p-13, 0x1.c0ab61e570294p-15}},
+     {0x1.05e72521ca1b8p-3, -0x1.81ce5742db3c1p-4, 0x1.d4e711a2df999p-5, -0x1.f54cf4daee393p-6,
+      0x1.e6a27a1a1f751p-7, -0x1.b51adfe7f40aap-8, 0x1.6fd9a5cff9842p-9, -0x1.24a10266dbadfp-10,
+      0x1.bb100272b7113p-12, -0x1.429d5baaf74f6p-13, 0x1.c0ab61e570294p-15}},
+    // [1.25, 1.5), v = x - mid: relative error 2^-59.6
     {0x1.6000000000000p+0, 0x1.e35c5120f3233p-2, -0x1.5b36739cf5536p-57,
-     {0x1.701342cbcea7bp-4, -0x1.f1b496c58c5c2p-5, 0x1.17eba60d31fd4p-5,
-      -0x1.16b76f5fe0bacp-6, 0x1.fa816ffb4d4b4p-8, -0x1.ab989bfb85dfbp-9,
-      0x1.535f58381eba5p-10, -0x1.feb84e4f87562p-12, 0x1.6ea1a63551ad6p-13,
-      -0x1.fb2ba35da10d8p-15, 0x1.4fd7a255af1c6p-16}},
+     {0x1.701342cbcea7bp-4, -0x1.f1b496c58c5c2p-5, 0x1.17eba60d31fd4p-5, -0x1.16b76f5fe0bacp-6,
+      0x1.fa816ffb4d4b4p-8, -0x1.ab989bfb85dfbp-9, 0x1.535f58381eba5p-10, -0x1.feb84e4f87562p-12,
+      0x1.6ea1a63551ad6p-13, -0x1.fb2ba35da10d8p-15, 0x1.4fd7a255af1c6p-16}},
+    // [1.5, 1.75), v = x - mid: relative error 2^-61.3
     {0x1.a000000000000p+0, 0x1.f6f67062ed207p-2, 0x1.01d1788b747b0p-56,
-     {0x1.0a15ac2adab35p-4, -0x1.4b812acb1e0cdp-5, 0x1.5a142948a9b36p-6,
-      -0x1.41a259b234233p-7, 0x1.12087790000d9p-8, -0x1.b37db5d994046p-10,
-      0x1.465ecd3f39170p-11, -0x1.d10d5e884789bp-13, 0x1.3cdd3954111d2p-14,
-      -0x1.a0b7e6c243dd7p-16, 0x1.06f71f37781d1p-17}},
+     {0x1.0a15ac2adab35p-4, -0x1.4b812acb1e0cdp-5, 0x1.5a142948a9b36p-6, -0x1.41a259b234233p-7,
+      0x1.12087790000d9p-8, -0x1.b37db5d994046p-10, 0x1.465ecd3f39170p-11, -0x1.d10d5e884789bp-13,
+      0x1.3cdd3954111d2p-14, -0x1.a0b7e6c243dd7p-16, 0x1.06f71f37781d1p-17}},
+    // [1.75, 2), v = x - mid: relative error 2^-60.3
     {0x1.e000000000000p+0, 0x1.02a71cf7aa438p-1, 0x1.ad8bc49e6904ep-55,
-     {0x1.8a6efeed233adp-5, -0x1.c675c72698b6bp-6, 0x1.b99589d40f242p-7,
-      -0x1.7fec5b4e9f170p-8, 0x1.33488ab222611p-9, -0x1.cc589675135b7p-11,
-      0x1.4631c4cfb5d91p-12, -0x1.b89a0ed59fe57p-14, 0x1.1d37556b97bf5p-15,
-      -0x1.64efbf86fa7dap-17, 0x1.ad9fd2ed550c9p-19}},
+     {0x1.8a6efeed233adp-5, -0x1.c675c72698b6bp-6, 0x1.b99589d40f242p-7, -0x1.7fec5b4e9f170p-8,
+      0x1.33488ab222611p-9, -0x1.cc589675135b7p-11, 0x1.4631c4cfb5d91p-12, -0x1.b89a0ed59fe57p-14,
+      0x1.1d37556b97bf5p-15, -0x1.64efbf86fa7dap-17, 0x1.ad9fd2ed550c9p-19}},
+    // [2, 2.25), v = x - mid: relative error 2^-60.1
     {0x1.1000000000000p+1, 0x1.08067dc6cf15bp-1, 0x1.b55dbd1ef151ep-60,
-     {0x1.2adaf7aaf55e1p-5, -0x1.3f9b32c015789p-6, 0x1.21decee0edf8ep-7,
-      -0x1.d89e1f6f24937p-9, 0x1.64080613879c5p-10, -0x1.f79efe36bd061p-12,
-      0x1.51e0867cc5ee7p-13, -0x1.b1247b6e89dbap-15, 0x1.0aabd1f5d85d6p-16,
-      -0x1.3de23059b67cdp-18, 0x1.6d35baf82e1a7p-20}},
+     {0x1.2adaf7aaf55e1p-5, -0x1.3f9b32c015789p-6, 0x1.21decee0edf8ep-7, -0x1.d89e1f6f24937p-9,
+      0x1.64080613879c5p-10, -0x1.f79efe36bd061p-12, 0x1.51e0867cc5ee7p-13, -0x1.b1247b6e89dbap-15,
+      0x1.0aabd1f5d85d6p-16, -0x1.3de23059b67cdp-18, 0x1.6d35baf82e1a7p-20}},
+    // [2.25, 2.5), v = x - mid: relative error 2^-62.6
     {0x1.3000000000000p+1, 0x1.0c228a3adbee2p-1, -0x1.36eaaf02e4e0bp-58,
-     {0x1.cdc880a056a24p-6, -0x1.cbfd01ad48d66p-7, 0x1.8680d28749381p-8,
-      -0x1.2b30bb221ccd3p-9, 0x1.a916e968465f5p-11, -0x1.1c59cbbcff1e1p-12,
-      0x1.69c345b0f3da0p-14, -0x1.b8b34cc803aadp-16, 0x1.02569d132d7eap-17,
-      -0x1.25a1ce50519d0p-19, 0x1.424911088d33ap-21}},
+     {0x1.cdc880a056a24p-6, -0x1.cbfd01ad48d66p-7, 0x1.8680d28749381p-8, -0x1.2b30bb221ccd3p-9,
+      0x1.a916e968465f5p-11, -0x1.1c59cbbcff1e1p-12, 0x1.69c345b0f3da0p-14, -0x1.b8b34cc803aadp-16,
+      0x1.02569d132d7eap-17, -0x1.25a1ce50519d0p-19, 0x1.424911088d33ap-21}},
+    // [2.5, 2.75), v = x - mid: relative error 2^-62.6
     {0x1.5000000000000p+1, 0x1.0f563d5448b00p-1, 0x1.5f564cabc2402p-56,
-     {0x1.6afd3ba3fa642p-6, -0x1.51ea5ed3a0d99p-7, 0x1.0d40a2ab36977p-8,
-      -0x1.84a3f9107954ep-10, 0x1.04dd660a3cf64p-11, -0x1.4a9f6b21573cap-13,
-      0x1.8f693469a5bbdp-15, -0x1.cef665c2c1858p-17, 0x1.02b21edbfe044p-18,
-      -0x1.18aa3f30782ccp-20, 0x1.269253dfeeea4p-22}},
+     {0x1.6afd3ba3fa642p-6, -0x1.51ea5ed3a0d99p-7, 0x1.0d40a2ab36977p-8, -0x1.84a3f9107954ep-10,
+      0x1.04dd660a3cf64p-11, -0x1.4a9f6b21573cap-13, 0x1.8f693469a5bbdp-15, -0x1.cef665c2c1858p-17,
+      0x1.02b21edbfe044p-18, -0x1.18aa3f30782ccp-20, 0x1.269253dfeeea4p-22}},
+    // [2.75, 3), v = x - mid: relative error 2^-61.2
     {0x1.7000000000000p+1, 0x1.11df740171694p-1, -0x1.320c22919456fp-55,
-     {0x1.21c23afa33c47p-6, -0x1.f9c75c7afa434p-8, 0x1.7b404aa4decc7p-9,
-      -0x1.0265755899f2ep-10, 0x1.4861a8624bc84p-12, -0x1.8af0d888e1254p-14,
-      0x1.c5b48a0fc19bbp-16, -0x1.f50a14dd02baep-18, 0x1.0b30bdffc0f89p-19,
-      -0x1.14ff3a4cc1b11p-21, 0x1.1643aa4ee2b81p-23}},
+     {0x1.21c23afa33c47p-6, -0x1.f9c75c7afa434p-8, 0x1.7b404aa4decc7p-9, -0x1.0265755899f2ep-10,
+      0x1.4861a8624bc84p-12, -0x1.8af0d888e1254p-14, 0x1.c5b48a0fc19bbp-16, -0x1.f50a14dd02baep-18,
+      0x1.0b30bdffc0f89p-19, -0x1.14ff3a4cc1b11p-21, 0x1.1643aa4ee2b81p-23}},
+    // [3, 3.25), v = x - mid: relative error 2^-62.6
     {0x1.9000000000000p+1, 0x1.13e934e51dfdcp-1, -0x1.1b74f38da5887p-57,
-     {0x1.d503e1d20090ep-7, -0x1.80e7dbab3588ap-8, 0x1.104973fea3350p-9,
-      -0x1.5f097e99a0a75p-11, 0x1.a71c26f4f18ffp-13, -0x1.e3addd4ef127fp-15,
-      0x1.089499c406a82p-16, -0x1.16bcd155b2466p-18, 0x1.1c0c3ebf42ca0p-20,
-      -0x1.19b17d80c4452p-22, 0x1.0f1ea9d97a380p-24}},
+     {0x1.d503e1d20090ep-7, -0x1.80e7dbab3588ap-8, 0x1.104973fea3350p-9, -0x1.5f097e99a0a75p-11,
+      0x1.a71c26f4f18ffp-13, -0x1.e3addd4ef127fp-15, 0x1.089499c406a82p-16, -0x1.16bcd155b2466p-18,
+      0x1.1c0c3ebf42ca0p-20, -0x1.19b17d80c4452p-22, 0x1.0f1ea9d97a380p-24}},
+    // [3.25, 3.5), v = x - mid: relative error 2^-62.6
     {0x1.b000000000000p+1, 0x1.15920b5a31b27p-1, 0x1.aaf60c9ff7249p-55,
-     {0x1.804cc15714188p-7, -0x1.296390ec3cb53p-8, 0x1.8de5f26a7e652p-10,
-      -0x1.e655e58906eecp-12, 0x1.167caab7fdfebp-13, -0x1.2f15118139e7bp-15,
-      0x1.3c3b6fad45f70p-17, -0x1.3e3c15ad69e47p-19, 0x1.3638b4fd11d53p-21,
-      -0x1.269f182ebe04ep-23, 0x1.0ff157cf7deddp-25}},
+     {0x1.804cc15714188p-7, -0x1.296390ec3cb53p-8, 0x1.8de5f26a7e652p-10, -0x1.e655e58906eecp-12,
+      0x1.167caab7fdfebp-13, -0x1.2f15118139e7bp-15, 0x1.3c3b6fad45f70p-17, -0x1.3e3c15ad69e47p-19,
+      0x1.3638b4fd11d53p-21, -0x1.269f182ebe04ep-23, 0x1.0ff157cf7deddp-25}},
+    // [3.5, 3.75), v = x - mid: relative error 2^-63.4
     {0x1.d000000000000p+1, 0x1.16f00ebd66bb7p-1, -0x1.12579fc977b9dp-57,
-     {0x1.3e68313870541p-7, -0x1.d1e5c3d39a01ap-9, 0x1.276b01ef6f988p-10,
-      -0x1.57019bb5f6936p-12, 0x1.75e85528e40a8p-14, -0x1.840537e72a8c3p-16,
-      0x1.82a91bab3dbc8p-18, -0x1.74297ee272004p-20, 0x1.5b733e45e0d6bp-22,
-      -0x1.3c595af1b16a1p-24, 0x1.184ecaeba074ap-26}},
+     {0x1.3e68313870541p-7, -0x1.d1e5c3d39a01ap-9, 0x1.276b01ef6f988p-10, -0x1.57019bb5f6936p-12,
+      0x1.75e85528e40a8p-14, -0x1.840537e72a8c3p-16, 0x1.82a91bab3dbc8p-18, -0x1.74297ee272004p-20,
+      0x1.5b733e45e0d6bp-22, -0x1.3c595af1b16a1p-24, 0x1.184ecaeba074ap-26}},
+    // [3.75, 4), v = x - mid: relative error 2^-62.2
     {0x1.f000000000000p+1, 0x1.18137f465bbc2p-1, -0x1.ffd533eba6524p-58,
-     {0x1.0a7a05d3387a8p-7, -0x1.7188215209f9fp-9, 0x1.bd21af8e75e66p-11,
-      -0x1.ebe6fd85ada04p-13, 0x1.ff42256a118aep-15, -0x1.faac50fe8a771p-17,
-      0x1.e2df91c11947ap-19, -0x1.bd15c4c8c6751p-21, 0x1.8e6b517cfbce8p-23,
-      -0x1.5c26129b6c0a8p-25, 0x1.286cae35ddae4p-27}},
+     {0x1.0a7a05d3387a8p-7, -0x1.7188215209f9fp-9, 0x1.bd21af8e75e66p-11, -0x1.ebe6fd85ada04p-13,
+      0x1.ff42256a118aep-15, -0x1.faac50fe8a771p-17, 0x1.e2df91c11947ap-19, -0x1.bd15c4c8c6751p-21,
+      0x1.8e6b517cfbce8p-23, -0x1.5c26129b6c0a8p-25, 0x1.286cae35ddae4p-27}},
+    // [4, 5.657), v = 1/x^2 - mid: relative error 2^-63.7
     {0x1.8000000000000p-5, 0x1.1a85cc3cac027p-1, 0x1.b08359e3a51a6p-55,
-     {-0x1.fc472a2cfde6bp-3, 0x1.3e2e822fd69c4p-2, -0x1.3634bedea4021p-1,
-      0x1.8dedd7b325e7dp+0, -0x1.35e4c45d8fbe4p+2, 0x1.17b033cbd7a04p+4,
-      -0x1.1bdd0dde4c161p+6, 0x1.3d38c9623d6c3p+8, -0x1.8087b826c21eap+10,
-      0x1.ffd8bb9f080cbp+12, -0x1.62456d722053bp+15}},
+     {-0x1.fc472a2cfde6bp-3, 0x1.3e2e822fd69c4p-2, -0x1.3634bedea4021p-1, 0x1.8dedd7b325e7dp+0,
+      -0x1.35e4c45d8fbe4p+2, 0x1.17b033cbd7a04p+4, -0x1.1bdd0dde4c161p+6, 0x1.3d38c9623d6c3p+8,
+      -0x1.8087b826c21eap+10, 0x1.ffd8bb9f080cbp+12, -0x1.62456d722053bp+15}},
+    // [5.657, 8), v = 1/x^2 - mid: relative error 2^-61.2
     {0x1.8000000000000p-6, 0x1.1d97acfc51e07p-1, 0x1.a14052b9d0850p-55,
-     {-0x1.0e2a9e0ff5b61p-2, 0x1.6fc850446110ep-2, -0x1.9133b879c2dccp-1,
-      0x1.27341bed6700ep+1, -0x1.0d9834555956dp+3, 0x1.22f96c1a26564p+5,
-      -0x1.676b3c5b098e8p+7, 0x1.f0bbfe311e943p+9, -0x1.79b696a541159p+12,
-      0x1.3b220b744c6e1p+15, -0x1.1853c7495fd1cp+18}},
+     {-0x1.0e2a9e0ff5b61p-2, 0x1.6fc850446110ep-2, -0x1.9133b879c2dccp-1, 0x1.27341bed6700ep+1,
+      -0x1.0d9834555956dp+3, 0x1.22f96c1a26564p+5, -0x1.676b3c5b098e8p+7, 0x1.f0bbfe311e943p+9,
+      -0x1.79b696a541159p+12, 0x1.3b220b744c6e1p+15, -0x1.1853c7495fd1cp+18}},
+    // [8, 27.3), v = 1/x^2 - mid: relative error 2^-61.7
     {0x1.15fbbf61f07ebp-7, 0x1.1fa7b2180e14ap-1, -0x1.7ac4c92416311p-59,
-     {-0x1.19bd0accdba49p-2, 0x1.9744c4d3aad90p-2, -0x1.e2e95ba4b0fabp-1,
-      0x1.8aad0eafc862ap+1, -0x1.98809f4e5fc93p+3, 0x1.fd2f7a0462f4ap+5,
-      -0x1.71a62bc1314a5p+8, 0x1.3142d60c69addp+11, -0x1.19c39eadc3acdp+14,
-      0x1.228a9309a6e81p+17, -0x1.4322eec3ea526p+20}},
+     {-0x1.19bd0accdba49p-2, 0x1.9744c4d3aad90p-2, -0x1.e2e95ba4b0fabp-1, 0x1.8aad0eafc862ap+1,
+      -0x1.98809f4e5fc93p+3, 0x1.fd2f7a0462f4ap+5, -0x1.71a62bc1314a5p+8, 0x1.3142d60c69addp+11,
+      -0x1.19c39eadc3acdp+14, 0x1.228a9309a6e81p+17, -0x1.4322eec3ea526p+20}},
 }};
+// End of the generated tables.
 
 // exp(aHi + aLo) for |aHi| < 746. Reduction a = (64 m + j) ln2/64 + r with
 // |r| <= ln2/128; kd * kLn2Over64Hi is exact for |k| < 2^21 and the difference
@@ -305,9 +278,7 @@ KOLVEX_INLINE Scaled expCore(double aHi, double aLo) {
   double rHi = aHi - kd * kLn2Over64Hi;
   double rLo = aLo - kd * kLn2Over64Lo;
   double r = rHi + rLo;
-  // exp(r) - 1 - r to degree 6: the first omitted term is below 2^-65.
-  double q = (r * r) * (0.5 + r * (0x1.5555555555555p-3 + r * (0x1.5555555555555p-5 +
-                                   r * (0x1.1111111111111p-7 + r * 0x1.6c16c16c16c17p-10))));
+  double q = (r * r) * horner(kExpSeries, r);  // exp(r) - 1 - r
   double p = rHi + (rLo + q);  // exp(r) - 1, |p| < 2^-7
   const DoubleDouble &t = kExp2Table[static_cast<std::size_t>(k & 63)];
   return {t.hi, t.hi * p + (t.lo + t.lo * p), k >> 6};
@@ -332,10 +303,7 @@ KOLVEX_INLINE Scaled erfcTail(double x) {
     v = inv * inv - kTail[i].mid;
   }
   const TailPiece &piece = kTail[i];
-  const std::array<double, 11> &c = piece.c;
-  double p = c[10];
-  for (int k = 9; k >= 0; --k) p = c[static_cast<std::size_t>(k)] + v * p;
-  p = v * p;
+  double p = v * horner(piece.c, v);
   // (e.hi + e.lo) * (h0Hi + h0Lo + p): the product e.lo * p is below 2^-60.
   DoubleDouble r0 = twoProduct(e.hi, piece.h0Hi);
   DoubleDouble r = fastTwoSum(r0.hi, r0.lo + (e.hi * (piece.h0Lo + p) + e.lo * piece.h0Hi));
@@ -356,8 +324,7 @@ struct SmallErf {
 
 KOLVEX_INLINE SmallErf erfSmall(double x) {
   double s = x * x;
-  double q = kErfSmall[8];
-  for (int k = 7; k >= 0; --k) q = kErfSmall[static_cast<std::size_t>(k)] + s * q;
+  double q = horner(kErfSmall, s);
   DoubleDouble y = twoProduct(x, kTwoOverSqrtPiHi);
   return {y.hi, y.lo, x * (kTwoOverSqrtPiLo + s * q)};
 }
@@ -436,13 +403,7 @@ double log(double x) {
   double rHi = zc.hi - 1.0;
   double rLo = zc.lo;
   double r = rHi + rLo;
-  // log(1 + r) - r to degree 10: the first omitted term is below 2^-69.
-  constexpr std::array<double, 7> kSeries{0x1.5555555555555p-2,  -0x1p-2,  0x1.999999999999ap-3,
-                                          -0x1.5555555555555p-3, 0x1.2492492492492p-3,
-                                          -0x1p-3,               0x1.c71c71c71c71cp-4};
-  double poly = -0x1.999999999999ap-4;
-  for (int n = 6; n >= 0; --n) poly = kSeries[static_cast<std::size_t>(n)] + r * poly;
-  double rest = rLo + (r * r) * (-0.5 + r * poly);
+  double rest = rLo + (r * r) * horner(kLogSeries, r);  // log(1 + r) - r + rLo
   double kd = k;
   DoubleDouble s1 = twoSum(kd * kLn2Hi, entry.minusLogHi);
   DoubleDouble s2 = twoSum(s1.hi, rHi);
