@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <memory>
+#include <new>
 
 #include "driver/input-checks.h"
 #include "driver/job-files.h"
@@ -16,6 +17,7 @@
 #include "output/grid-description.h"
 #include "recordio/formatted-write.h"
 #include "recordio/free-form-read.h"
+#include "recordio/interruption.h"
 #include "recordio/termination.h"
 
 namespace kolvex {
@@ -48,6 +50,14 @@ void setRunFloatingPointMode() {
 
 void runJob(const RunOptions &options) {
   const Evaluation evaluation = options.evaluation;
+  // Before anything is opened: a closed descriptor 1 or 2 must not become
+  // a job file that then receives the console's records or a message.
+  openMissingStandardDescriptors();
+  beginRunFiles();
+  installInterruptionHandlers();
+  // Memory that cannot be had ends the run with its report, every file
+  // closed on its records, instead of an abort.
+  std::set_new_handler([] { reportOutOfMemory(); });
   setRunFloatingPointMode();
   // A closed pipe on standard output must not kill the run mid-record, nor
   // must a file size limit (ulimit -f): the write then fails, and a failed
@@ -80,6 +90,9 @@ void runJob(const RunOptions &options) {
   static JobFiles files;  // closed by whichever way the run ends
   files.INP.open(kUnitINP, jobFileName(base, ".INP"));
   files.LST.open(kUnitLST, jobFileName(base, ".LST"));
+  // One run of a job at a time: a second run of the same JOBID in the same
+  // directory stops here, before it writes anything.
+  files.LST.lockForRun();
 
   RunInput input;
   std::vector<DecimalCommaSuspect> suspects;

@@ -49,7 +49,7 @@ enum class Holds {
   kEmpty,     // created by its open, no record written
   kOld,       // kept the old content the case put there
   kComplete,  // the same bytes as the file of a run without the fault
-  kHalf,      // the first half of that file's bytes (the size limit of the case)
+  kHalf,      // that file's records that fit whole in its first half (the size limit of the case)
   kFault,     // the thing that makes the fault (a link, a directory): not compared
 };
 
@@ -162,7 +162,10 @@ void runCase(const ErrorCase &c) {
       case Holds::kHalf: {
         ASSERT_TRUE(complete.count(extension));
         const std::string &whole = complete.at(extension);
-        expectSameBytes(readFile(path), whole.substr(0, whole.size() / 2));
+        // Cut back to the last CR LF within the limit: no record is cut.
+        const std::size_t kept = whole.rfind("\r\n", whole.size() / 2 - 2) + 2;
+        ASSERT_LT(kept, whole.size() / 2);
+        expectSameBytes(readFile(path), whole.substr(0, kept));
         break;
       }
       case Holds::kFault:
@@ -263,8 +266,8 @@ TEST(RunTimeErrors, NulInTheJobIdNamesNoFile) {
 }
 
 // A file size limit (ulimit -f) makes a write fail part-way: the run reports
-// error 38 instead of being killed, and the file keeps every byte that
-// reached it.
+// error 38 instead of being killed, and the file is cut back to the last
+// record that reached it whole.
 TEST(RunTimeErrors, FileSizeLimitIsAFailedWrite) {
   const std::string prlimit = "/usr/bin/prlimit";
   if (::access(prlimit.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << prlimit << " to set a file size limit";
