@@ -36,12 +36,13 @@ Program throughShell(const std::string &script) {
   return program;
 }
 
-// A deck with curves and a grid of 500 x 41 x 10 nodes at three times: a run
-// long enough to be interrupted, with tens of megabytes of output.
+// A deck with curves and a grid of 500 x 41 x 10 nodes at ten times: a run
+// long enough to be interrupted, with some 200 MB of output.
 Deck bigDeck() {
   Deck deck;
   deck.observations = "2\n50.0 0.0 2.5\n100.0 5.0 2.5\n0.0 1000.0 10.0\n";
-  deck.distributions = "3\n200.0 500.0 1000.0\n0.0 499.0 1.0\n-20.0 20.0 1.0\n0.0 9.0 1.0\n";
+  deck.distributions =
+      "10\n100 200 300 400 500 600 700 800 900 1000\n0.0 499.0 1.0\n-20.0 20.0 1.0\n0.0 9.0 1.0\n";
   return deck;
 }
 
