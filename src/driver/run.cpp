@@ -23,7 +23,7 @@ namespace kolvex {
 
 namespace {
 
-const FormatSpec kBanner{
+constexpr FormatSpec kBanner{
     R"("+", "Kolvex5I - Quessolant from a", " patch source with decaying source concentration", /)"};
 
 // Run-wide files, alive until the process ends.
@@ -47,10 +47,7 @@ void runJob() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   ConsoleOutput &console = ConsoleOutput::instance();
-  {
-    FormattedWrite banner{console, kBanner};
-    banner.end();
-  }
+  writeStatement(console, kBanner);
 
   freeFormWrite(console, "INPUT JOBID FOR FILE SPECIFICATION: ");
   console.endPendingLine();

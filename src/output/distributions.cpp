@@ -18,10 +18,10 @@ namespace kolvex {
 
 namespace {
 
-const FormatSpec kHeading{R"(/, /, " CALCULATING CONCENTRATION DISTRIBUTIONS")"};
-const FormatSpec kTimeHeading{R"(/, " concentration distribution at time : ", 1P, E12.3, /)"};
-const FormatSpec kProgress{R"("+", 3(1P, E12.3))"};
-const FormatSpec kNodeLine{R"(7X, 5(1X, 1P, E12.3))"};
+constexpr FormatSpec kHeading{R"(/, /, " CALCULATING CONCENTRATION DISTRIBUTIONS")"};
+constexpr FormatSpec kTimeHeading{R"(/, " concentration distribution at time : ", 1P, E12.3, /)"};
+constexpr FormatSpec kProgress{R"("+", 3(1P, E12.3))"};
+constexpr FormatSpec kNodeLine{R"(7X, 5(1X, 1P, E12.3))"};
 
 constexpr std::string_view kUCNLABEL{"CONCENTRATION   "};
 
@@ -94,11 +94,7 @@ void computeTimeByPoints(const Grid &g, NodeStores &stores, double T, double CO)
   for (std::int32_t i = 0; i < g.NX; ++i) {
     for (std::int32_t j = 0; j < g.NY; ++j) {
       for (std::int32_t k = 0; k < g.NZ; ++k) {
-        FormattedWrite progress{ConsoleOutput::instance(), kProgress};
-        progress.put(g.XGRID[i]);
-        progress.put(g.YGRID[j]);
-        progress.put(g.ZGRID[k]);
-        progress.end();
+        writeStatement(ConsoleOutput::instance(), kProgress, g.XGRID[i], g.YGRID[j], g.ZGRID[k]);
         double CN = 0;
         PTCONC(g.XGRID[i], g.YGRID[j], g.ZGRID[k], T, CN);
         stores.CGRID[nodeIndex(g, i, j, k)] = CO * CN;
@@ -120,11 +116,7 @@ void computeTime(const Grid &g, NodeStores &stores, double T, double CO, const T
 
 void writeText(OutputFile &asc, const Grid &g, NodeStores &stores, double T,
                const TimeLines &lines) {
-  {
-    FormattedWrite timeLine{asc, kNodeLine};
-    timeLine.put(T);
-    timeLine.end();
-  }
+  writeStatement(asc, kNodeLine, T);
   const RecordPattern &p = lines.node;
   writeColumns(asc, g, p.size(), [&](std::int32_t i, char *out) {
     for (std::int32_t j = 0; j < g.NY; ++j) {
@@ -169,17 +161,10 @@ void writeLayers(OutputFile &ucn, const Grid &g, const NodeStores &stores, doubl
 
 void runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &grid, NodeStores &stores,
                       std::int32_t NTIMES, const double *TIMES, double CO) {
-  {
-    FormattedWrite heading{ConsoleOutput::instance(), kHeading};
-    heading.end();
-  }
+  writeStatement(ConsoleOutput::instance(), kHeading);
   for (std::int32_t n = 0; n < NTIMES; ++n) {
     double T = TIMES[n];
-    {
-      FormattedWrite heading{ConsoleOutput::instance(), kTimeHeading};
-      heading.put(T);
-      heading.end();
-    }
+    writeStatement(ConsoleOutput::instance(), kTimeHeading, T);
     const TimeLines lines(grid);
     computeTime(grid, stores, T, CO, lines);
     writeText(asc, grid, stores, T, lines);

@@ -234,7 +234,7 @@ void renderExponent(char *out, int width, int digits, int scale, char letter, do
 
   // Significant digits shown: d + 1 with scale factor 1, d with 0.
   int significant = scale == 1 ? digits + 1 : digits;
-  char shown[40];
+  char shown[kMaxExponentDigits + 1];
   int decimalExponent = 0;  // value = 0.SHOWN x 10^decimalExponent
   bool zero = biased == 0 && fraction == 0;
   if (zero) {

@@ -12,6 +12,10 @@ namespace kolvex {
 // gives "******".
 void renderInteger(char *out, int width, std::int32_t value);
 
+// The most digits d of Ew.d / Dw.d the rendering holds (d + 1 significant
+// digits with 1P); the layout check rejects more.
+inline constexpr int kMaxExponentDigits = 39;
+
 // Ew.d / Dw.d with scale factor k (0 or 1), rounded to nearest with ties to
 // even on the exact binary value, working on the value's bits (a subnormal
 // still renders under denormals-are-zero):
