@@ -28,7 +28,7 @@ class FormatSpec {
   // a problem is a compile error naming it, e.g. for FormatSpec{"5(1X"}
   //   in 'constexpr' expansion of '...fail("group not closed", ...)'
   //   error: call to non-'constexpr' function 'void kolvex::layoutCheckFailed(const char*)'
-  consteval FormatSpec(const char (&layout)[N]) {  // NOLINT: implicit, as a literal is
+  consteval FormatSpec(const char (&layout)[N]) {
     for (std::size_t i = 0; i < N; ++i) text_[i] = layout[i];
     LayoutCheck check{.stopBuild = true};
     LayoutParser parser{std::string_view{text_, N - 1}, edits_, kCapacity, check};
@@ -39,7 +39,8 @@ class FormatSpec {
   }
 
   constexpr LayoutView view() const { return {edits_, count_, text_, reversion_, hasData_}; }
-  constexpr operator LayoutView() const { return view(); }  // NOLINT: the writer takes any layout
+  // Implicit: the writer (FormattedWrite) takes a layout of any length.
+  constexpr operator LayoutView() const { return view(); }
   constexpr std::span<const Edit> edits() const { return {edits_, count_}; }
   constexpr std::string_view text() const { return {text_, N - 1}; }
 
@@ -95,8 +96,8 @@ constexpr bool takes(const Edit &e, ValueKind kind) {
 
 // Walks the layout as a write of these values does, format reversion
 // included, and fails the check at the first value whose edit does not take
-// it. Values beyond the data edits of a layout that has none are a problem
-// too: the writer would drop them.
+// it. Values for a layout without data edits are a problem too: the writer
+// would drop them. Runs in the compiler only (see layoutCheckFailed).
 constexpr void checkStatementValues(const LayoutView &layout, std::span<const ValueKind> kinds,
                                     LayoutCheck &check) {
   if (!kinds.empty() && !layout.hasData) return check.fail("values for a layout without data edits");
@@ -118,8 +119,9 @@ constexpr void checkStatementValues(const LayoutView &layout, std::span<const Va
 template <typename... Values>
 class StatementLayout {
  public:
+  // Implicit, so that a layout constant is the argument itself.
   template <std::size_t N>
-  consteval StatementLayout(const FormatSpec<N> &layout) : layout_(layout.view()) {  // NOLINT: implicit
+  consteval StatementLayout(const FormatSpec<N> &layout) : layout_(layout.view()) {
     static_assert(((kValueKindOf<Values> != ValueKind::kNone) && ...),
                   "a formatted write takes std::int32_t, double and text values only");
     constexpr ValueKind kinds[] = {kValueKindOf<Values>..., ValueKind::kNone};
@@ -149,8 +151,9 @@ consteval bool statementAccepts(const FormatSpec<N> &layout) {
 //   RealLayout{kSizes}       does not: I5, 1X, I5, 1X, I5
 class RealLayout {
  public:
+  // Implicit, so that a layout constant is the argument itself.
   template <std::size_t N>
-  consteval RealLayout(const FormatSpec<N> &layout) : layout_(layout.view()) {  // NOLINT: implicit
+  consteval RealLayout(const FormatSpec<N> &layout) : layout_(layout.view()) {
     LayoutCheck check{.stopBuild = true};
     checkAllReal(layout_, check);
   }

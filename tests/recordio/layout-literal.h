@@ -12,7 +12,7 @@ namespace kolvex {
 template <std::size_t N>
 struct LayoutLiteral {
   char chars[N] = {};
-  consteval LayoutLiteral(const char (&text)[N]) {  // NOLINT: implicit, as a literal is
+  consteval LayoutLiteral(const char (&text)[N]) {
     for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
   }
 };
