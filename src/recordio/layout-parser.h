@@ -97,8 +97,11 @@ class LayoutParser {
     const std::size_t start = itemStart_ = at_;
     char c = s_[at_];
     if (c == '"') {
-      std::size_t close = s_.find('"', at_ + 1);
-      if (close == std::string_view::npos) return check_.fail("literal not closed", at_);
+      // A loop rather than find(): g++ 12 cannot evaluate find() in a
+      // constant expression when built with -fsanitize=undefined.
+      std::size_t close = at_ + 1;
+      while (close < s_.size() && s_[close] != '"') ++close;
+      if (close == s_.size()) return check_.fail("literal not closed", at_);
       Edit e{Edit::Kind::kLiteral};
       e.width = static_cast<std::uint16_t>(close - at_ - 1);
       at_ = close + 1;
