@@ -38,11 +38,13 @@ std::size_t nodeIndex(const Grid &g, std::int32_t i, std::int32_t j, std::int32_
 // The line patterns and the coordinates' field texts, each coordinate
 // rendered once per time rather than once per node.
 struct TimeLines {
-  RecordPattern progress{kProgress, 3};
-  RecordPattern node{kNodeLine, 4};
+  RecordPattern progress;
+  RecordPattern node;
   std::vector<std::string> x, y, z;
 
-  explicit TimeLines(const Grid &g) {
+  // The patterns are made here, not in default member initializers: clang 14
+  // leaves a consteval call there (the layouts' check) to run time.
+  explicit TimeLines(const Grid &g) : progress{kProgress, 3}, node{kNodeLine, 4} {
     for (double v : g.XGRID) x.push_back(node.fieldText(0, v));
     for (double v : g.YGRID) y.push_back(node.fieldText(1, v));
     for (double v : g.ZGRID) z.push_back(node.fieldText(2, v));

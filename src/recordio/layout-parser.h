@@ -15,7 +15,9 @@ namespace kolvex {
 // Declared and never defined: a check that reaches it while the compiler
 // evaluates a layout constant makes that constant fail to compile, and g++
 // shows the reason passed to LayoutCheck::fail in the lines above the error.
-// Reached at run time it would fail to link, so no check runs there.
+// A check that a compiler leaves to run time fails to link instead: clang 14
+// does so with a consteval call in a default member initializer, so layouts
+// are not converted there.
 void layoutCheckFailed(const char *reason);
 
 // What a check found: the first problem, or none.
