@@ -42,7 +42,9 @@ struct LayoutCheck {
 //   item := "text" | / | [n](items) | [n]X | kP | [n]Iw | [n]Ew.d | [n]Dw.d
 //         | [n]Aw | [n]A
 // Blanks may stand between items and between a count and its descriptor;
-// descriptors may be lower case.
+// descriptors may be lower case. Example: "7X, 5(1X, 1P, E12.3)" gives six
+// edits, 7X, 5( (partner 5), 1X, 1P, E12.3, ) (partner 1), reversion at 1;
+// "3I4" gives one edit, I4 with repeat 3.
 class LayoutParser {
  public:
   constexpr LayoutParser(std::string_view text, Edit *edits, std::size_t capacity, LayoutCheck &check)
