@@ -24,7 +24,7 @@ namespace kolvex {
 
 namespace {
 
-const FormatSpec kBanner{
+constexpr FormatSpec kBanner{
     R"("+", "Kolvex5I - Quessolant from a", " patch source with decaying source concentration", /)"};
 
 // Run-wide files, alive until the process ends.
@@ -65,10 +65,7 @@ void runJob(const RunOptions &options) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   ConsoleOutput &console = ConsoleOutput::instance();
-  {
-    FormattedWrite banner{console, kBanner};
-    banner.end();
-  }
+  writeStatement(console, kBanner);
 
   freeFormWrite(console, "INPUT JOBID FOR FILE SPECIFICATION: ");
   console.endPendingLine();
