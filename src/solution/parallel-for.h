@@ -21,9 +21,11 @@ unsigned workerCount();
 // parallel loops, and it changes no result.
 void limitWorkers(unsigned limit);
 
-// While alive, the calling thread blocks SIGINT, SIGTERM and SIGHUP, so that
-// the threads it starts inherit the block: the run's signals reach the main
-// thread only, which ends the run at a record boundary.
+// While alive, the calling thread blocks SIGINT, SIGTERM and SIGHUP, and the
+// threads it starts inherit the block: a signal waits until the parallel
+// work is joined, then reaches the main thread, which ends the run at its
+// next record boundary. (A handler run while a thread is being joined has
+// made the join fail under emulation.)
 class WorkerSignalBlock {
  public:
   WorkerSignalBlock();
@@ -50,16 +52,14 @@ void parallelFor(std::size_t count, Task &&task) {
   auto work = [&] {
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) task(i);
   };
+  const WorkerSignalBlock block;
   std::vector<std::thread> helpers;
   helpers.reserve(threads - 1);
-  {
-    const WorkerSignalBlock block;
-    for (unsigned t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error &) {
-        break;  // no more threads: run on those there are
-      }
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error &) {
+      break;  // no more threads: run on those there are
     }
   }
   work();
