@@ -34,8 +34,9 @@ struct ExportOptions {
 // The arguments after the program's name. Usage errors: an unknown option, a
 // units option without its text or with an empty one or one holding a
 // control character, neither --netcdf nor --csv, no JOBID or a second one.
-// "--" ends the options, so that a JOBID may start with "-". --help and
-// --version win over everything else but a usage error before them.
+// "--" ends the options, so that a JOBID may start with "-". With --help or
+// --version neither a format nor a JOBID is needed, but a wrong option is
+// still a usage error.
 ExportOptions parseExportOptions(std::span<const std::string_view> arguments);
 
 // The texts of --help and --version, and the usage line for errors.
