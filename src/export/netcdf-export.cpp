@@ -38,21 +38,21 @@ GridNetcdf::GridNetcdf(const PendingFile &pending, const job::OpenedJob &job, co
   const int xDim = file_.defineDimension("x", NX_);
 
   const std::string &L = units.length;
-  const Attribute xAttributes[]{{"long_name", std::string{"x, along the groundwater flow"}},
+  const Attribute xAttributes[]{{"long_name", std::string{"x, along the flow"}},
                                 {"units", L},
                                 {"axis", std::string{"X"}}};
-  const Attribute yAttributes[]{{"long_name", std::string{"y, horizontal across the flow"}},
+  const Attribute yAttributes[]{{"long_name", std::string{"y, across the flow"}},
                                 {"units", L},
                                 {"axis", std::string{"Y"}}};
   // The listing calls Z1 the bottom and Z2 the top of the source.
-  const Attribute zAttributes[]{{"long_name", std::string{"z, vertical"}},
+  const Attribute zAttributes[]{{"long_name", std::string{"z, upward"}},
                                 {"units", L},
                                 {"axis", std::string{"Z"}},
                                 {"positive", std::string{"up"}}};
   const Attribute timeAttributes[]{
       {"long_name", kElapsed}, {"units", units.time}, {"axis", std::string{"T"}}};
   std::vector<Attribute> cAttributes{
-      {"long_name", std::string{"concentration of the dissolved contaminant"}},
+      {"long_name", std::string{"concentration"}},
       {"units", units.concentration}};
   if (!increasing) cAttributes.push_back({"coordinates", std::string{"time"}});
 
