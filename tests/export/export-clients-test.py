@@ -36,7 +36,9 @@ JOBS = {
     # Three points, three curve times, one time on 8 x 8 x 4 nodes; the
     # points' deck coordinates are known here.
     "v_mixed_04": dict(case="v_mixed_04",
-                       stations=[(50.0, 7.39, 6.0), (46.5, 0.215, 12.7), (50.0, 3.86, 13.4)]),
+                       stations=[(50.0, 7.39, 6.0), (46.5, 0.215, 12.7), (50.0, 3.86, 13.4)],
+                       attributes=dict(V=0.01, ALPHAL=1.0, NGAUSS=10, NTERMS=235, Z2=11.0, CO=1234.5,
+                                       GAMMA=0.0, tMAX=5000.0, DX=7.14, ZMIN=1.0)),
     # The same job with only .ASC for the distributions.
     "v_mixed_04-asc": dict(case="v_mixed_04", remove=["case.UCN"]),
     # The same job with other units.
@@ -192,7 +194,20 @@ def near_printed(values, printed, flushed=False):
     return bool(np.all(both_nan | close | zero | (values == printed)))
 
 
-def check_grid(directory, units, record):
+def check_about_the_job(ds, directory, read_from, attributes):
+    """The global attributes that say what the job was."""
+    with open(os.path.join(directory, "case.INP"), "rb") as f:
+        title = f.read().split(b"\n")[0].rstrip(b"\r")[:80].rstrip(b" ").decode("latin-1")
+    check(ds.attrs["title"] == title, f"title {ds.attrs['title']!r}, the deck's {title!r}")
+    check(re.fullmatch(r"kolvex5i-export [0-9]+\.[0-9]+\.[0-9]+ from the job files " + re.escape(read_from),
+                       ds.attrs["source"]) is not None, f"source {ds.attrs['source']!r}")
+    check(ds.attrs["Conventions"] == "CF-1.8", "Conventions")
+    for name, value in attributes.items():
+        got = ds.attrs[name]
+        check(got == value and type(got.item()) is type(value), f"{name} = {got!r}, the deck's {value!r}")
+
+
+def check_grid(directory, units, record, attributes):
     L, T, C = units
     nc = os.path.join(directory, "case.nc")
     ds = xr.open_dataset(nc)  # CF decoding
@@ -217,6 +232,10 @@ def check_grid(directory, units, record):
     if not times_increasing:
         expect_lines(header, ['\t\tconcentration:coordinates = "time" ;'], "case.nc")
         check("time" in ds.coords and "time" not in ds.indexes, "time(record) is no auxiliary coordinate")
+
+    read_from = "case.INP, case.UCN, case.CNF" if os.path.exists(os.path.join(directory, "case.UCN")) \
+        else "case.INP, case.ASC, case.CNF"
+    check_about_the_job(ds, directory, read_from, attributes)
 
     # The grid is the deck's: index times step plus the minimum, ascending,
     # and the coordinates .ASC prints.
@@ -273,7 +292,7 @@ def check_grid(directory, units, record):
     print(f"case.nc and case-grid.csv: {nt} times of {nx} x {ny} x {nz} nodes as the files hold them")
 
 
-def check_curves(directory, units, stations):
+def check_curves(directory, units, stations, attributes):
     L, T, C = units
     nc = os.path.join(directory, "case-btc.nc")
     ds = xr.open_dataset(nc)
@@ -291,6 +310,7 @@ def check_curves(directory, units, stations):
     ], "case-btc.nc")
     check("_FillValue" not in header, "case-btc.nc has a _FillValue")
     check(ds.attrs["featureType"] == "timeSeries", "featureType")
+    check_about_the_job(ds, directory, "case.INP, case.OBS", attributes)
     for name in ("station_x", "station_y", "station_z"):
         check(name in ds.coords, f"{name} is no coordinate after CF decoding")
 
@@ -338,9 +358,9 @@ def main():
         check(has_grid == os.path.exists(os.path.join(directory, "case.nc")), "case.nc")
         check(has_curves == os.path.exists(os.path.join(directory, "case-btc.nc")), "case-btc.nc")
         if has_grid:
-            check_grid(directory, units, job.get("record", False))
+            check_grid(directory, units, job.get("record", False), job.get("attributes", {}))
         if has_curves:
-            check_curves(directory, units, job.get("stations"))
+            check_curves(directory, units, job.get("stations"), job.get("attributes", {}))
     print(f"{name}: every file reads back as the job holds it")
 
 
