@@ -99,7 +99,7 @@ void DistributionStream::readLines(NodeValues &time) {
   if (!file.next(line)) {
     failAt(file.path(), file.number() + 1,
            "missing: no block for the deck's distribution time " + std::to_string(time.n + 1) + ", " +
-               shown(time.T));
+               shown(time.T) + ": the run did not finish");
   }
   double T = lineFields(file, line, kMargin, 1)[0];
   if (!sameShownTime(T, time.T)) {
@@ -113,7 +113,8 @@ void DistributionStream::readLines(NodeValues &time) {
       for (std::size_t k = 0; k < static_cast<std::size_t>(grid.NZ); ++k) {
         if (!file.next(line)) {
           failAt(file.path(), file.number() + 1,
-                 "missing: the file ends inside the block of time " + shown(time.T));
+                 "missing: the file ends inside the block of time " + shown(time.T) +
+                     ": the run did not finish");
         }
         time.C[i + NX * (j + NY * k)] = lineFields(file, line, kMargin, 4)[3];
       }

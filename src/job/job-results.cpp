@@ -4,6 +4,7 @@
 #include "job/job-results.h"
 
 #include <array>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -65,7 +66,7 @@ Curves readCurves(const fs::path &obsPath, const RunInput &deck) {
       if (!file.next(line)) {
         failAt(obsPath, file.number() + 1,
                "missing: the deck gives " + counted(NBTC, "curve time") + ", the file ends after " +
-                   std::to_string(n - 1));
+                   std::to_string(n - 1) + ": the run did not finish");
       }
       std::array<double, kMaxFields> values =
           lineFields(file, line, b == 0 ? kMargin : 0, blockShape[b]);
@@ -129,6 +130,24 @@ Distribution planesOf(const NodeValues &time, const Grid &grid) {
   return d;
 }
 
+// A result file older than the job's listing by more than a second was not
+// written by the run that wrote the listing: a later run stopped before it
+// reached that file (a check, a report, an interruption), and the file is an
+// earlier run's. A copy (cp -r, a checkout) writes all files within a second.
+void checkSameRun(const fs::path &result, const fs::path &listing) {
+  std::error_code error;
+  const auto listed = fs::last_write_time(listing, error);
+  if (error) return;
+  const auto written = fs::last_write_time(result, error);
+  if (error) return;
+  if (written + std::chrono::seconds(1) < listed) {
+    const auto behind = std::chrono::duration_cast<std::chrono::seconds>(listed - written).count();
+    throw JobError(fileLabel(result) + ": older than " + fileLabel(listing) + " by " +
+                   std::to_string(behind) +
+                   " s: it comes from an earlier run of the job, not from the run that wrote the listing");
+  }
+}
+
 OpenedJob openJob(const fs::path &base) {
   auto withExtension = [&](std::string_view extension) {
     return fs::path{jobFileName(base.string(), extension)};
@@ -147,19 +166,24 @@ OpenedJob openJob(const fs::path &base) {
       throw JobError(fileLabel(obs) + ": no such file, but the deck asks for breakthrough curves at " +
                      counted(deck.NOBS, "point"));
     }
+    checkSameRun(obs, withExtension(".LST"));
     job.curves = readCurves(obs, deck);
   }
 
   if (deck.NTIMES >= 1) {
     job.grid = gridOf(deck);
     fs::path ucn = withExtension(".UCN"), asc = withExtension(".ASC"), cnf = withExtension(".CNF");
+    const fs::path listing = withExtension(".LST");
     if (fs::is_regular_file(cnf)) {
+      checkSameRun(cnf, listing);
       checkGridDescription(cnf, job.grid);
       job.gridDescription = cnf;
     }
     if (fs::is_regular_file(ucn)) {
+      checkSameRun(ucn, listing);
       job.distributions = DistributionSource{ucn, true};
     } else if (fs::is_regular_file(asc)) {
+      checkSameRun(asc, listing);
       job.distributions = DistributionSource{asc, false};
     } else {
       throw JobError(fileLabel(ucn) + ": no such file, nor " + fileLabel(asc) +

@@ -97,14 +97,15 @@ const std::string &RecordReader::next(std::size_t want) {
   start_ = offset_;
   ++record_;
   char frame[4];
-  if (!read(frame, 4)) fail("missing: the file ends before this record");
+  if (!read(frame, 4)) fail("missing: the file ends before this record: the run did not finish");
   std::size_t length = littleEndian32(frame);
   if (length != want) {
     fail("a record of " + std::to_string(length) + " bytes where " + std::to_string(want) +
          " belong");
   }
   data_.resize(length);
-  if (!read(data_.data(), length) || !read(frame, 4)) fail("the file ends inside this record");
+  if (!read(data_.data(), length) || !read(frame, 4))
+    fail("the file ends inside this record: the run did not finish");
   if (littleEndian32(frame) != length) fail("the trailing length differs from the leading one");
   return data_;
 }

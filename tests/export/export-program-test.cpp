@@ -117,7 +117,7 @@ TEST(ExportProgram, AFailureNamesTheFileAndLeavesNothingNew) {
        [](const fs::path &d) {
          writeFile(d / "case.UCN", readFile(d / "case.UCN").substr(0, 6990));
        },
-       "case.UCN, record 100 (byte 6912): the file ends inside this record"},
+       "case.UCN, record 100 (byte 6912): the file ends inside this record: the run did not finish"},
       {"a time too many", {"--netcdf", "case"},
        [](const fs::path &d) {
          std::string ucn = readFile(d / "case.UCN");
