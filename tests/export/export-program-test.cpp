@@ -118,6 +118,12 @@ TEST(ExportProgram, AFailureNamesTheFileAndLeavesNothingNew) {
          writeFile(d / "case.UCN", readFile(d / "case.UCN").substr(0, 6990));
        },
        "case.UCN, record 100 (byte 6912): the file ends inside this record: the run did not finish"},
+      {"a distribution file of an earlier run", {"--netcdf", "case"},
+       [](const fs::path &d) {
+         fs::last_write_time(d / "case.UCN", fs::last_write_time(d / "case.LST") - std::chrono::seconds(10));
+       },
+       "case.UCN: older than case.LST by 10 s: it comes from an earlier run of the job, not from the run "
+       "that wrote the listing"},
       {"a time too many", {"--netcdf", "case"},
        [](const fs::path &d) {
          std::string ucn = readFile(d / "case.UCN");
