@@ -75,13 +75,19 @@ GridNetcdf::GridNetcdf(const PendingFile &pending, const job::OpenedJob &job, co
 
 void GridNetcdf::put(const job::NodeValues &time) {
   // The stream's node order, x fastest and z slowest, is the C order of
-  // concentration(time, z, y, x). Values from .UCN are floats already, so
-  // the conversion is exact; values from .ASC become the nearest float.
-  values_.resize(time.C.size());
-  for (std::size_t n = 0; n < time.C.size(); ++n) values_[n] = static_cast<float>(time.C[n]);
-  const std::size_t start[]{static_cast<std::size_t>(time.n), 0, 0, 0};
-  const std::size_t count[]{1, NZ_, NY_, NX_};
-  file_.putBlock(concentration_, start, count, values_.data());
+  // concentration(time, z, y, x); a z plane at a time is converted, so no
+  // second copy of the whole time is made. Values from .UCN are floats
+  // already, so the conversion is exact; values from .ASC become the
+  // nearest float.
+  const std::size_t plane = NX_ * NY_;
+  values_.resize(plane);
+  for (std::size_t k = 0; k < NZ_; ++k) {
+    const double *from = time.C.data() + k * plane;
+    for (std::size_t n = 0; n < plane; ++n) values_[n] = static_cast<float>(from[n]);
+    const std::size_t start[]{static_cast<std::size_t>(time.n), k, 0, 0};
+    const std::size_t count[]{1, 1, NY_, NX_};
+    file_.putBlock(concentration_, start, count, values_.data());
+  }
 }
 
 void writeCurvesNetcdf(const PendingFile &pending, const job::OpenedJob &job, const Units &units) {

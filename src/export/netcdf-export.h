@@ -39,7 +39,7 @@ class GridNetcdf {
   NetcdfFile file_;
   std::size_t NX_, NY_, NZ_;
   int concentration_ = -1;
-  std::vector<float> values_;  // one time, reused
+  std::vector<float> values_;  // one z plane, reused
 };
 
 }  // namespace kolvex::exporter
