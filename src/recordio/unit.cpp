@@ -186,12 +186,14 @@ bool InputFile::fill() {
     start_ = 0;
   }
   char block[65536];
+  // Reading the console may wait for the user: a signal meanwhile ends the
+  // run from its handler (nothing is open to be completed yet).
+  const bool console = fd_ == STDIN_FILENO;
+  if (console) beginConsoleWait();
   for (;;) {
     ssize_t n = ::read(fd_, block, sizeof block);
-    if (n < 0 && errno == EINTR) {
-      pollInterruption();  // a signal while the console waits ends the run
-      continue;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (console) endConsoleWait();
     if (n < 0) readError_ = 39;
     if (n <= 0) {
       eof_ = true;

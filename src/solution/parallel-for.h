@@ -21,6 +21,20 @@ unsigned workerCount();
 // parallel loops, and it changes no result.
 void limitWorkers(unsigned limit);
 
+// While alive, the calling thread blocks SIGINT, SIGTERM and SIGHUP, so that
+// the threads it starts inherit the block: the run's signals reach the main
+// thread only, which ends the run at a record boundary.
+class WorkerSignalBlock {
+ public:
+  WorkerSignalBlock();
+  ~WorkerSignalBlock();
+  WorkerSignalBlock(const WorkerSignalBlock &) = delete;
+  WorkerSignalBlock &operator=(const WorkerSignalBlock &) = delete;
+
+ private:
+  unsigned char saved_[128];  // the thread's signal mask before (a sigset_t)
+};
+
 // Calls task(i) for every i in [0, count), spread over the workers; runs on
 // the calling thread alone when there is only one task or one worker. When
 // the system refuses a further thread, the threads already started and the
@@ -38,11 +52,14 @@ void parallelFor(std::size_t count, Task &&task) {
   };
   std::vector<std::thread> helpers;
   helpers.reserve(threads - 1);
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error &) {
-      break;  // no more threads: run on those there are
+  {
+    const WorkerSignalBlock block;
+    for (unsigned t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error &) {
+        break;  // no more threads: run on those there are
+      }
     }
   }
   work();
