@@ -3,6 +3,7 @@
 
 #include "driver/input-checks.h"
 #include "recordio/formatted-write.h"
+#include "solution/accurate-evaluation.h"
 
 namespace kolvex {
 
@@ -39,6 +40,8 @@ const FormatSpec kInflow{
     R"(/, 10X, "INFLOW CONCENTRATION HISTORY", /, 10X, 28("-"), /, )"
     R"(10X, "INITIAL CONCENTRATION CO            = ", 1P, E12.3, /, )"
     R"(10X, "SOURCE DECAY CONSTANT               = ", 1P, E12.3, /)"};
+const FormatSpec kAccurate{
+    R"(10X, "ACCURATE EVALUATION, RELATIVE ERROR < ", 1P, E12.3, ", NGAUSS NOT USED", /)"};
 
 template <typename... Values>
 void write(OutputFile &listing, const FormatSpec &layout, const Values &...values) {
@@ -49,7 +52,7 @@ void write(OutputFile &listing, const FormatSpec &layout, const Values &...value
 
 }  // namespace
 
-CheckFailure writeListing(OutputFile &listing, const RunInput &in) {
+CheckFailure writeListing(OutputFile &listing, const RunInput &in, Evaluation evaluation) {
   write(listing, kHeader);
   write(listing, kTitle, std::string_view{in.TITLE});
   write(listing, kTransport, in.V, in.ALPHAL, in.ALPHATH, in.ALPHATV, in.DE);
@@ -59,6 +62,7 @@ CheckFailure writeListing(OutputFile &listing, const RunInput &in) {
   write(listing, kPatch, in.W, in.Z1, in.Z2);
   if (CheckFailure failure = checkGaussPoints(in)) return failure;
   write(listing, kInflow, in.CO, in.GAMMA);
+  if (evaluation == Evaluation::kAccurate) write(listing, kAccurate, kAccurateRelativeError);
   return checkSourceConcentration(in);
 }
 
