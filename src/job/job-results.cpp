@@ -5,6 +5,7 @@
 #include "job/job-results.h"
 
 #include <array>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -129,14 +130,15 @@ class RecordReader {
     start_ = offset_;
     ++record_;
     char frame[4];
-    if (!read(frame, 4)) fail("missing: the file ends before this record");
+    if (!read(frame, 4)) fail("missing: the file ends before this record: the run did not finish");
     std::size_t length = littleEndian32(frame);
     if (length != want) {
       fail("a record of " + std::to_string(length) + " bytes where " + std::to_string(want) +
            " belong");
     }
     data_.resize(length);
-    if (!read(data_.data(), length) || !read(frame, 4)) fail("the file ends inside this record");
+    if (!read(data_.data(), length) || !read(frame, 4))
+      fail("the file ends inside this record: the run did not finish");
     if (littleEndian32(frame) != length) fail("the trailing length differs from the leading one");
     return data_;
   }
@@ -242,7 +244,7 @@ Curves readCurves(const fs::path &obsPath, const RunInput &deck) {
       if (!file.next(line)) {
         failAt(obsPath, file.number() + 1,
                "missing: the deck gives " + counted(NBTC, "curve time") + ", the file ends after " +
-                   std::to_string(n - 1));
+                   std::to_string(n - 1) + ": the run did not finish");
       }
       std::array<double, kMaxFields> values =
           lineFields(file, line, b == 0 ? kMargin : 0, blockShape[b]);
@@ -346,7 +348,7 @@ std::vector<Distribution> readAsc(const fs::path &ascPath, const Grid &grid, con
     if (!file.next(line)) {
       failAt(ascPath, file.number() + 1,
              "missing: no block for the deck's distribution time " + std::to_string(n + 1) + ", " +
-                 shown(d.T));
+                 shown(d.T) + ": the run did not finish");
     }
     double T = lineFields(file, line, kMargin, 1)[0];
     if (!sameShownTime(T, d.T)) {
@@ -360,7 +362,8 @@ std::vector<Distribution> readAsc(const fs::path &ascPath, const Grid &grid, con
         for (int k = 0; k < grid.NZ; ++k) {
           if (!file.next(line)) {
             failAt(ascPath, file.number() + 1,
-                   "missing: the file ends inside the block of time " + shown(d.T));
+                   "missing: the file ends inside the block of time " + shown(d.T) +
+                       ": the run did not finish");
           }
           double c = lineFields(file, line, kMargin, 4)[3];
           if (k == grid.planK) d.plan[static_cast<std::size_t>(i + grid.NX * j)] = c;
@@ -375,6 +378,24 @@ std::vector<Distribution> readAsc(const fs::path &ascPath, const Grid &grid, con
            "a line beyond the deck's " + counted(deck.NTIMES, "distribution time"));
   }
   return out;
+}
+
+// A result file older than the job's listing by more than a second was not
+// written by the run that wrote the listing: a later run stopped before it
+// reached that file (a check, a report, an interruption), and the file is an
+// earlier run's. A copy (cp -r, a checkout) writes all files within a second.
+void checkSameRun(const fs::path &result, const fs::path &listing) {
+  std::error_code error;
+  const auto listed = fs::last_write_time(listing, error);
+  if (error) return;
+  const auto written = fs::last_write_time(result, error);
+  if (error) return;
+  if (written + std::chrono::seconds(1) < listed) {
+    const auto behind = std::chrono::duration_cast<std::chrono::seconds>(listed - written).count();
+    throw JobError(fileLabel(result) + ": older than " + fileLabel(listing) + " by " +
+                   std::to_string(behind) +
+                   " s: it comes from an earlier run of the job, not from the run that wrote the listing");
+  }
 }
 
 JobResults readJobResults(const fs::path &base) {
@@ -395,16 +416,23 @@ JobResults readJobResults(const fs::path &base) {
       throw JobError(fileLabel(obs) + ": no such file, but the deck asks for breakthrough curves at " +
                       counted(deck.NOBS, "point"));
     }
+    checkSameRun(obs, withExtension(".LST"));
     job.curves = readCurves(obs, deck);
   }
 
   if (deck.NTIMES >= 1) {
     job.grid = gridOf(deck);
     fs::path ucn = withExtension(".UCN"), asc = withExtension(".ASC"), cnf = withExtension(".CNF");
-    if (fs::is_regular_file(cnf)) checkGridDescription(cnf, job.grid);
+    const fs::path listing = withExtension(".LST");
+    if (fs::is_regular_file(cnf)) {
+      checkSameRun(cnf, listing);
+      checkGridDescription(cnf, job.grid);
+    }
     if (fs::is_regular_file(ucn)) {
+      checkSameRun(ucn, listing);
       job.distributions = readUcn(ucn, job.grid, deck);
     } else if (fs::is_regular_file(asc)) {
+      checkSameRun(asc, listing);
       job.distributions = readAsc(asc, job.grid, deck);
     } else {
       throw JobError(fileLabel(ucn) + ": no such file, nor " + fileLabel(asc) +
