@@ -2,6 +2,8 @@
 // time and peak memory, the straightforward evaluation's time (the reference
 // program, PTCONC once per point and time), their ratio, whether every output
 // byte is the same, and the floor: the time merely to write the same bytes.
+// Then the same decks with --accurate: wall time, its ratio to the default
+// run's, and peak memory.
 //
 //   kolvex5i-bench-decks PROGRAM REFERENCE DECK_DIR [--no-reference]
 #include <fcntl.h>
@@ -30,8 +32,10 @@ struct Run {
 };
 
 // Runs `program` in `dir` with the JOBID on standard input and standard
-// output in the file console.txt of the same directory.
-Run runIn(const std::string &program, const fs::path &dir, const std::string &jobid) {
+// output in the file console.txt of the same directory; `option`, when not
+// empty, is its one argument.
+Run runIn(const std::string &program, const fs::path &dir, const std::string &jobid,
+          const char *option = nullptr) {
   fs::path input = dir / "jobid.txt";
   std::ofstream(input) << jobid << "\n";
   auto start = Clock::now();
@@ -42,7 +46,7 @@ Run runIn(const std::string &program, const fs::path &dir, const std::string &jo
     int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(out, 1);
-    ::execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+    ::execl(program.c_str(), program.c_str(), option, static_cast<char *>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -121,7 +125,9 @@ int main(int argc, char **argv) {
   std::printf("%-8s %9s %9s %8s %9s %8s %9s %10s\n", "deck", "wall s", "ref s", "speedup",
               "floor s", "x floor", "peak MiB", "identical");
   double heavyWall = 0;
-  for (const std::string name : {"medium", "heavy", "btc", "heavy10"}) {
+  const char *const kDecks[] = {"medium", "heavy", "btc", "heavy10"};
+  std::map<std::string, double> wall;
+  for (const std::string name : kDecks) {
     fs::path source = name == "heavy10" ? root / "heavy10.INP" : decks / (name + ".INP");
     fs::path dir = freshDir(root, name);
     fs::copy_file(source, dir / (name + ".INP"));
@@ -142,6 +148,7 @@ int main(int argc, char **argv) {
     }
     fs::remove_all(dir);
     if (name == "heavy") heavyWall = run.seconds;
+    wall[name] = run.seconds;
     char ref[32] = "-", ratio[32] = "-";
     if (refSeconds > 0) {
       std::snprintf(ref, sizeof ref, "%.2f", refSeconds);
@@ -152,6 +159,20 @@ int main(int argc, char **argv) {
                 run.status == 0 ? "" : "  (exit status not 0)");
     if (name == "heavy10" && heavyWall > 0)
       std::printf("heavy10 / heavy wall time: %.2f for 10 times the nodes\n", run.seconds / heavyWall);
+  }
+
+  // --accurate, measured in the same run so that the ratios compare like
+  // with like on a shared machine. Goals: heavy within 2, btc within 4.
+  std::printf("\n%-8s %11s %9s %6s %9s\n", "deck", "accurate s", "/ default", "goal", "peak MiB");
+  for (const std::string name : kDecks) {
+    fs::path source = name == "heavy10" ? root / "heavy10.INP" : decks / (name + ".INP");
+    fs::path dir = freshDir(root, name + "-accurate");
+    fs::copy_file(source, dir / (name + ".INP"));
+    Run run = runIn(program, dir, name, "--accurate");
+    fs::remove_all(dir);
+    const char *goal = name == "heavy" ? "2" : name == "btc" ? "4" : "-";
+    std::printf("%-8s %11.3f %9.2f %6s %9.1f%s\n", name.c_str(), run.seconds, run.seconds / wall[name],
+                goal, run.peakKiB / 1024.0, run.status == 0 ? "" : "  (exit status not 0)");
   }
   fs::remove_all(root);
 }

@@ -36,6 +36,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       if (line.action == CommandLine::Action::kRun) line.action = CommandLine::Action::kHelp;
     } else if (options && a == "--version") {
       if (line.action == CommandLine::Action::kRun) line.action = CommandLine::Action::kVersion;
+    } else if (options && a == "--accurate") {
+      line.evaluation = Evaluation::kAccurate;
     } else if (options && (a == "--threads" || a.starts_with("--threads="))) {
       std::string_view count;
       if (a == "--threads") {
@@ -62,7 +64,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string usageLine(std::string_view program) {
-  return "usage: " + std::string{program} + " [--threads N] [JOBID]\n";
+  return "usage: " + std::string{program} + " [--accurate] [--threads N] [JOBID]\n";
 }
 
 std::string helpText(std::string_view program) {
@@ -78,6 +80,11 @@ std::string helpText(std::string_view program) {
          "concentration distributions as text and as binary layer records).\n"
          "\n"
          "Options:\n"
+         "  --accurate   compute every concentration as the integral itself, to a\n"
+         "               relative error below 1e-9 (absolute 1e-21 CO below\n"
+         "               1e-12 CO), instead of the fixed NGAUSS-point Gauss rule;\n"
+         "               NGAUSS is still read, listed and checked but not used,\n"
+         "               and the listing ends with a line saying so\n"
          "  --threads N  use at most N threads (default: every CPU the process may\n"
          "               use); the results are the same byte for byte\n"
          "  --help       this text\n"

@@ -4,6 +4,7 @@
 //   kolvex5i64                    the dialogue
 //   kolvex5i64 plume              as if "plume" had been typed at the prompt
 //   kolvex5i64 --threads 2 plume  at most two threads (the bytes are the same)
+//   kolvex5i64 --accurate plume   the integral itself instead of the fixed Gauss rule
 //   kolvex5i64 --help | --version
 #pragma once
 
@@ -21,11 +22,12 @@ struct CommandLine {
   Action action = Action::kRun;
   std::optional<std::string> JOBID;  // given on the command line (at most 80 characters)
   unsigned threads = 0;              // --threads N; 0: every CPU the process may use
-  Evaluation evaluation = Evaluation::kTabulated;
+  Evaluation evaluation = Evaluation::kTabulated;  // --accurate: kAccurate
   std::string error;  // what is wrong, for kUsageError
 };
 
-// The arguments after the program's name. Usage errors: an unknown option,
+// The arguments after the program's name; options and the JOBID in any
+// order. Usage errors: an unknown option,
 // --threads without a count from 1 to 4096, a second JOBID, a JOBID longer
 // than 80 characters or holding a line end. "--" ends the options, so that a
 // JOBID may start with "-".

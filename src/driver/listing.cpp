@@ -3,6 +3,7 @@
 
 #include "driver/input-checks.h"
 #include "recordio/formatted-write.h"
+#include "solution/accurate-evaluation.h"
 
 namespace kolvex {
 
@@ -39,10 +40,12 @@ constexpr FormatSpec kInflow{
     R"(/, 10X, "INFLOW CONCENTRATION HISTORY", /, 10X, 28("-"), /, )"
     R"(10X, "INITIAL CONCENTRATION CO            = ", 1P, E12.3, /, )"
     R"(10X, "SOURCE DECAY CONSTANT               = ", 1P, E12.3, /)"};
+constexpr FormatSpec kAccurate{
+    R"(10X, "ACCURATE EVALUATION, RELATIVE ERROR < ", 1P, E12.3, ", NGAUSS NOT USED", /)"};
 
 }  // namespace
 
-CheckFailure writeListing(OutputFile &listing, const RunInput &in) {
+CheckFailure writeListing(OutputFile &listing, const RunInput &in, Evaluation evaluation) {
   writeStatement(listing, kHeader);
   writeStatement(listing, kTitle, std::string_view{in.TITLE});
   writeStatement(listing, kTransport, in.V, in.ALPHAL, in.ALPHATH, in.ALPHATV, in.DE);
@@ -52,6 +55,7 @@ CheckFailure writeListing(OutputFile &listing, const RunInput &in) {
   writeStatement(listing, kPatch, in.W, in.Z1, in.Z2);
   if (CheckFailure failure = checkGaussPoints(in)) return failure;
   writeStatement(listing, kInflow, in.CO, in.GAMMA);
+  if (evaluation == Evaluation::kAccurate) writeStatement(listing, kAccurate, kAccurateRelativeError);
   return checkSourceConcentration(in);
 }
 

@@ -1,10 +1,12 @@
 // The listing: a fixed header, the title and every scalar value of the deck,
 // in eight writes, with the Gauss-point check after the seventh and the
-// source-concentration check after the eighth.
+// source-concentration check after the eighth; in an accurate run one line
+// more after the eighth, saying how the concentrations were made.
 #pragma once
 
 #include "driver/input-checks.h"
 #include "driver/run-input.h"
+#include "output/evaluation.h"
 #include "recordio/unit.h"
 
 namespace kolvex {
@@ -12,7 +14,11 @@ namespace kolvex {
 // Writes the 48 lines and applies the two checks that sit inside the
 // listing: it stops after line 42 when the Gauss count is bad, and returns
 // that check's failure; after line 48 it returns the failure of the source
-// concentration check, if any. The caller ends the run on a failure.
-[[nodiscard]] CheckFailure writeListing(OutputFile &listing, const RunInput &input);
+// concentration check, if any. The caller ends the run on a failure. With
+// Evaluation::kAccurate line 49 reads
+// "          ACCURATE EVALUATION, RELATIVE ERROR <    1.000E-09, NGAUSS NOT USED"
+// and line 50 is empty.
+[[nodiscard]] CheckFailure writeListing(OutputFile &listing, const RunInput &input,
+                                        Evaluation evaluation = Evaluation::kTabulated);
 
 }  // namespace kolvex

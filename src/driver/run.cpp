@@ -98,7 +98,7 @@ void runJob(const RunOptions &options) {
   if (error) reportRunTimeError(error->failure.number, files.INP, deckPlaceLine(*error));
   files.INP.close();
 
-  stopOnFailure(writeListing(files.LST, input));
+  stopOnFailure(writeListing(files.LST, input, evaluation));
   files.LST.close();
 
   CurveSetUp curves;

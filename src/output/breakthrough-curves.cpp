@@ -11,6 +11,7 @@
 #include "output/evaluation.h"
 #include "recordio/formatted-write.h"
 #include "recordio/record-pattern.h"
+#include "solution/accurate-evaluation.h"
 #include "solution/grid-evaluator.h"
 #include "solution/parallel-for.h"
 #include "solution/point-concentration.h"
@@ -24,7 +25,9 @@ constexpr FormatSpec kProgress{R"("+", 1P, E12.3)"};
 constexpr FormatSpec kCurveLine{R"(7X, 5(1X, 1P, E12.3))"};
 
 // Curve times are computed in batches on all cores, a run of consecutive
-// times per task, and written in order.
+// times per task, and written in order. The accurate evaluation carries its
+// integral from time to time within a run, so the run length (not the
+// number of cores) decides its bits.
 constexpr std::int32_t kBatch = 4096;
 constexpr std::int32_t kRun = 64;
 
@@ -87,12 +90,49 @@ std::vector<double> distinct(std::span<const double> values, std::vector<std::si
   return unique;
 }
 
-NonFiniteValues runTabulated(OutputFile &obs, const CurveSetUp &s) {
+// The tabulated quadrature of one run of times: the tables of each time
+// from the distinct coordinates, then each point's sum.
+class TabulatedRun {
+ public:
+  explicit TabulatedRun(const CurveSetUp &s) : s_(s), quadrature_(s.parameters, 0.0) {
+    xs_ = distinct(s.XOBS, ix_);
+    ys_ = distinct(s.YOBS, iy_);
+    zs_ = distinct(s.ZOBS, iz_);
+  }
+  void at(double T, double *C) {
+    quadrature_.setTime(T);
+    quadrature_.tabulate(xs_, ys_, zs_);
+    for (std::size_t i = 0; i < s_.XOBS.size(); ++i)
+      C[i] = quadrature_.concentration(ix_[i], iy_[i], iz_[i], s_.CO);
+  }
+
+ private:
+  const CurveSetUp &s_;
+  TimeQuadrature quadrature_;
+  std::vector<std::size_t> ix_, iy_, iz_;
+  std::vector<double> xs_, ys_, zs_;
+};
+
+// The accurate evaluation of one run of times: the first time's integral
+// whole, each later one carried forward from the time before.
+class AccurateRun {
+ public:
+  explicit AccurateRun(const CurveSetUp &s) : CO_(s.CO), curves_(s.parameters, s.XOBS, s.YOBS, s.ZOBS) {}
+  void at(double T, double *C) {
+    curves_.advance(T, C);
+    for (std::size_t i = 0; i < curves_.points(); ++i) C[i] = CO_ * C[i];
+  }
+
+ private:
+  double CO_;
+  AccurateCurves curves_;
+};
+
+// Batches of times on all cores, a run of consecutive times per task with
+// its own evaluator (Run: TabulatedRun or AccurateRun), written in order.
+template <typename Run>
+NonFiniteValues runInBatches(OutputFile &obs, const CurveSetUp &s) {
   NonFiniteValues values;
-  std::vector<std::size_t> ix, iy, iz;
-  const std::vector<double> xs = distinct(s.XOBS, ix);
-  const std::vector<double> ys = distinct(s.YOBS, iy);
-  const std::vector<double> zs = distinct(s.ZOBS, iz);
   const int NOBS = static_cast<int>(s.XOBS.size());
   const RecordPattern progress{kProgress, 1};
   const RecordPattern block{kCurveLine, NOBS + 1};
@@ -107,7 +147,8 @@ NonFiniteValues runTabulated(OutputFile &obs, const CurveSetUp &s) {
     parallelFor(runs, [&](std::size_t r) {
       const std::int32_t begin = static_cast<std::int32_t>(r) * kRun;
       const std::int32_t end = std::min(count, begin + kRun);
-      TimeQuadrature quadrature(s.parameters, 0.0);
+      Run run(s);
+      double C[10];
       for (std::int32_t m = begin; m < end; ++m) {
         const double T = curveTime(s, first + m);
         char *p = progressText.data() + static_cast<std::size_t>(m) * progress.size();
@@ -117,13 +158,11 @@ NonFiniteValues runTabulated(OutputFile &obs, const CurveSetUp &s) {
         char *c = curveText.data() + static_cast<std::size_t>(m) * block.size();
         std::copy(block.text().begin(), block.text().end(), c);
         block.place(c, 0, timeField);
-        quadrature.setTime(T);
-        quadrature.tabulate(xs, ys, zs);
+        run.at(T, C);
         for (int i = 0; i < NOBS; ++i) {
           const std::size_t at = static_cast<std::size_t>(i);
-          const double C = quadrature.concentration(ix[at], iy[at], iz[at], s.CO);
-          block.render(c, i + 1, C);
-          tally(runValues[r], obs, s, at, T, C);
+          block.render(c, i + 1, C[at]);
+          tally(runValues[r], obs, s, at, T, C[at]);
         }
       }
     });
@@ -138,9 +177,11 @@ NonFiniteValues runTabulated(OutputFile &obs, const CurveSetUp &s) {
 
 NonFiniteValues runBreakthroughCurves(OutputFile &obs, const CurveSetUp &s) {
   writeStatement(ConsoleOutput::instance(), kHeading);
+  // The accurate evaluation uses no Gauss rule, so NGAUSS brings no report.
   const NonFiniteValues values =
-      s.evaluation == Evaluation::kTabulated && quadratureRuleAvailable(s.parameters.NGAUSS)
-          ? runTabulated(obs, s)
+      s.evaluation == Evaluation::kAccurate ? runInBatches<AccurateRun>(obs, s)
+      : s.evaluation == Evaluation::kTabulated && quadratureRuleAvailable(s.parameters.NGAUSS)
+          ? runInBatches<TabulatedRun>(obs, s)
           : runByPoints(obs, s);
   obs.close();
   return values;

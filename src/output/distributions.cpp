@@ -12,6 +12,7 @@
 #include "recordio/formatted-write.h"
 #include "recordio/record-pattern.h"
 #include "recordio/unformatted-write.h"
+#include "solution/accurate-evaluation.h"
 #include "solution/grid-evaluator.h"
 #include "solution/parallel-for.h"
 #include "solution/point-concentration.h"
@@ -109,6 +110,11 @@ void computeTimeByPoints(const Grid &g, NodeStores &stores, double T,
 
 void computeTime(const Grid &g, NodeStores &stores, double T, const DistributionSetUp &s,
                  const TimeLines &lines) {
+  if (s.evaluation == Evaluation::kAccurate) {  // no Gauss rule, so no report either
+    writeProgress(g, stores, lines);
+    evaluateGridAccurately(s.parameters, T, g.XGRID, g.YGRID, g.ZGRID, s.CO, stores.CGRID.data());
+    return;
+  }
   if (s.evaluation == Evaluation::kPointByPoint ||
       (T > 0.0 && !quadratureRuleAvailable(s.parameters.NGAUSS))) {
     computeTimeByPoints(g, stores, T, s);

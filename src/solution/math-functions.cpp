@@ -378,6 +378,23 @@ ErfcPair erfcBothSigns(double a) {
   return {scaleResult(t.hi + t.lo, t.m), a > 6.0 ? 2.0 : reflectedTail(t)};
 }
 
+// Below 0.5 erf is the small rest added to its exact leading product; from
+// 0.5 on erfc is the tail, at most 0.48, and erf = 1 - erfc loses nothing.
+ErfPair erfAndErfc(double a) {
+  if (a != a) return {a + a, a + a};
+  if (a < 0.5) {
+    const SmallErf e = erfSmall(a);
+    return {e.hi + (e.lo + e.rest), oneMinus(e)};
+  }
+  if (a >= 27.3) return {1.0, 0.0};
+  Scaled t = erfcTail(a);
+  const double c = scaleResult(t.hi + t.lo, t.m);
+  if (a > 6.0) return {1.0, c};  // erfc(6) < 2^-55: 1 - erfc rounds to 1
+  const double scale = powerOfTwo(t.m);
+  DoubleDouble d = fastTwoSum(1.0, -(t.hi * scale));
+  return {d.hi + (d.lo - t.lo * scale), c};
+}
+
 double log(double x) {
   std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   int exponent = static_cast<int>((bits >> 52) & 0x7ff);

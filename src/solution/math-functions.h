@@ -25,6 +25,17 @@ struct ErfcPair {
 };
 ErfcPair erfcBothSigns(double a);
 
+// erf(a) and erfc(a) for a >= 0, each within one unit in the last place: the
+// smaller of the two is never formed as 1 minus the other. erf(0.25) =
+// 0.27632639016823696, erfc(0.25) = 0.7236736098317631; erf(+inf) = 1,
+// erfc(+inf) = 0; NaN gives NaN for both. The accurate evaluation forms
+// differences of erfc from these without cancellation.
+struct ErfPair {
+  double erf;
+  double erfc;
+};
+ErfPair erfAndErfc(double a);
+
 // log(2) = 0x1.62e42fefa39efp-1; log(0) = -inf, log(x < 0) = NaN,
 // log(+inf) = +inf, log(NaN) = NaN. A subnormal argument gives -inf, as for
 // 0: the run's denormals-are-zero mode reads it as 0 everywhere else too.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "driver/command-line.h"
 #include "driver/deck-fixture.h"
@@ -38,6 +39,54 @@ TEST(CommandLine, AJobIdArgumentRunsAsIfTyped) {
   for (const char *name : kJobFiles) {
     EXPECT_EQ(readFile(given / name), readFile(typed / name)) << name;
     EXPECT_EQ(readFile(limited / name), readFile(typed / name)) << name;
+  }
+}
+
+// --accurate: the same files with the same layouts and the same console
+// text, the listing one line longer, other values where the fixed rule is
+// off (a short dispersivity: a sharp front); a Gauss count without a rule is
+// listed and not used, so it brings no report.
+TEST(CommandLine, AccurateRunWritesTheSameFilesWithItsOwnValues) {
+  const char *const kAccurateLine =
+      "          ACCURATE EVALUATION, RELATIVE ERROR <    1.000E-09, NGAUSS NOT USED\r\n\r\n";
+  for (const char *NGAUSS : {"20", "8"}) {
+    SCOPED_TRACE(NGAUSS);
+    Deck deck;
+    deck.value["NGAUSS"] = NGAUSS;
+    deck.value["ALPHAL"] = "0.1";
+    deck.observations = "1\n500.0 0.0 2.5\n4000.0 6000.0 500.0\n";
+    TempDir fixed, accurate;
+    for (const TempDir *dir : {&fixed, &accurate}) writeFile(*dir / "case.INP", deck.text());
+    const TimedRun byRule = runWith(fixed.path(), {"case"}, "");
+    const TimedRun byIntegral = runWith(accurate.path(), {"--accurate", "case"}, "");
+    EXPECT_EQ(byIntegral.run.status, 0) << byIntegral.run.err;
+    EXPECT_EQ(byIntegral.run.err, "");
+    EXPECT_EQ(readFile(accurate / "case.LST"), readFile(fixed / "case.LST") + kAccurateLine);
+    if (std::string(NGAUSS) == "8") {
+      EXPECT_NE(byRule.run.out.find("DOES NOT CONTAIN THE  N=   8"), std::string::npos);
+      EXPECT_EQ(byIntegral.run.out.find("DGAUSS"), std::string::npos) << byIntegral.run.out;
+      EXPECT_TRUE(fs::exists(accurate / "case.UCN"));
+      continue;
+    }
+    EXPECT_EQ(byIntegral.run.out, byRule.run.out);
+    for (const char *name : {"case.CNF", "case.MSH"})
+      EXPECT_EQ(readFile(accurate / name), readFile(fixed / name)) << name;
+    for (const char *name : {"case.OBS", "case.ASC", "case.UCN"}) {
+      const std::string a = readFile(accurate / name), f = readFile(fixed / name);
+      EXPECT_EQ(a.size(), f.size()) << name;
+      EXPECT_NE(a, f) << name << ": the accurate values were expected to differ somewhere";
+    }
+    // The same nodes in the same order: only the concentrations differ.
+    std::istringstream a(readFile(accurate / "case.ASC")), f(readFile(fixed / "case.ASC"));
+    double T[2], va[4], vf[4];
+    ASSERT_TRUE(a >> T[0] && f >> T[1]);
+    EXPECT_EQ(T[0], T[1]);
+    int lines = 0;
+    while (a >> va[0] >> va[1] >> va[2] >> va[3] && f >> vf[0] >> vf[1] >> vf[2] >> vf[3]) {
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(va[k], vf[k]);
+      ++lines;
+    }
+    EXPECT_EQ(lines, 12);
   }
 }
 
@@ -81,9 +130,15 @@ TEST(CommandLine, ParsedForms) {
     CommandLine::Action action;
     const char *JOBID;  // nullptr: none
     unsigned threads;
+    Evaluation evaluation = Evaluation::kTabulated;
   } kCases[]{
       {{}, CommandLine::Action::kRun, nullptr, 0},
       {{"plume"}, CommandLine::Action::kRun, "plume", 0},
+      {{"--accurate"}, CommandLine::Action::kRun, nullptr, 0, Evaluation::kAccurate},
+      {{"--accurate", "plume"}, CommandLine::Action::kRun, "plume", 0, Evaluation::kAccurate},
+      {{"plume", "--threads", "2", "--accurate"}, CommandLine::Action::kRun, "plume", 2, Evaluation::kAccurate},
+      {{"--", "--accurate"}, CommandLine::Action::kRun, "--accurate", 0},
+      {{"--accurate=yes"}, CommandLine::Action::kUsageError, nullptr, 0},
       {{"--threads=3", "plume"}, CommandLine::Action::kRun, "plume", 3},
       {{"plume", "--threads", "4096"}, CommandLine::Action::kRun, "plume", 4096},
       {{"--", "-odd"}, CommandLine::Action::kRun, "-odd", 0},
@@ -104,7 +159,10 @@ TEST(CommandLine, ParsedForms) {
       EXPECT_EQ(*line.JOBID, c.JOBID);
     }
     EXPECT_EQ(line.threads, c.threads);
+    EXPECT_EQ(line.evaluation, c.evaluation);
   }
+  EXPECT_EQ(usageLine("kolvex5i64"), "usage: kolvex5i64 [--accurate] [--threads N] [JOBID]\n");
+  EXPECT_NE(helpText("kolvex5i64").find("\n  --accurate   compute every concentration"), std::string::npos);
 }
 
 }  // namespace

@@ -300,6 +300,54 @@ TEST_F(MathFunctions, ErfcBothSignsGivesErfcBits) {
   }
 }
 
+// erfAndErfc: each part within one ulp of quad precision (erf's part too,
+// where 1 - erfc would have lost its low bits), the special values, and the
+// erfc part with exactly erfc's bits.
+TEST_F(MathFunctions, ErfAndErfcAreWithinOneUlpOfQuadPrecision) {
+  Arguments a(8);
+  a.uniform(0.0, 0.5, 40000);
+  a.bitPatterns(0x1p-60, 0.5, 40000, false);  // tiny arguments: erf(a) = 2a/sqrt(pi) + ...
+  for (std::size_t i = 0; i + 1 < std::size(kErfcEdges); ++i) {
+    a.uniform(kErfcEdges[i], kErfcEdges[i + 1], 4000);
+    a.around(kErfcEdges[i], 16);
+  }
+  a.around(6.0, 32);
+  const std::vector<double> &args = a.values();
+  Worst erfWorst = sweep(args, [](double x) { return kolvex::math::erfAndErfc(x).erf; }, erfq);
+  Worst erfcWorst = sweep(args, [](double x) { return kolvex::math::erfAndErfc(x).erfc; }, erfcq);
+  report("erf of erfAndErfc", erfWorst, this);
+  report("erfc of erfAndErfc", erfcWorst, this);
+  EXPECT_LE(erfWorst.error, 1.0) << "at x = " << erfWorst.argument;
+  EXPECT_LE(erfcWorst.error, 1.0) << "at x = " << erfcWorst.argument;
+  for (double x : args) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(kolvex::math::erfAndErfc(x).erfc),
+              std::bit_cast<std::uint64_t>(kolvex::math::erfc(x)))
+        << "x = " << x;
+  }
+  const struct {
+    double x, erf, erfc;  // NaN: any NaN
+  } kCases[]{
+      {0.0, 0.0, 1.0},
+      {0.25, 0.27632639016823696, 0.7236736098317631},
+      {27.3, 1.0, 0.0},
+      {1e300, 1.0, 0.0},
+      {kInf, 1.0, 0.0},
+      {7.0, 1.0, 0x1.94a28136fa731p-75},  // erfc(7) correctly rounded
+      {kNaN, kNaN, kNaN},
+  };
+  for (const auto &c : kCases) {
+    const kolvex::math::ErfPair got = kolvex::math::erfAndErfc(c.x);
+    for (auto [value, want] : {std::pair{got.erf, c.erf}, std::pair{got.erfc, c.erfc}}) {
+      if (std::isnan(want)) {
+        EXPECT_TRUE(std::isnan(value)) << "x = " << c.x;
+      } else {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(want))
+            << "x = " << c.x << ": " << value << ", want " << want;
+      }
+    }
+  }
+}
+
 // log(x * 2^k) = log(x) + k ln 2 within the two functions' errors.
 TEST_F(MathFunctions, LogOfPowerOfTwoMultiple) {
   Arguments a(5);
@@ -339,6 +387,15 @@ TEST_F(MathFunctions, BothBuildsGiveIdenticalBits) {
   }
   std::printf("result digest %016llx\n", static_cast<unsigned long long>(digest));
   EXPECT_EQ(digest, 0x60725cfb3b2d7a72u);
+  // erfAndErfc, added later, in a digest of its own so the first one stands.
+  digest = 1469598103934665603u;
+  for (double x : a.values()) {
+    const kolvex::math::ErfPair pair = kolvex::math::erfAndErfc(std::fabs(x));
+    mix(pair.erf);
+    mix(pair.erfc);
+  }
+  std::printf("erfAndErfc digest %016llx\n", static_cast<unsigned long long>(digest));
+  EXPECT_EQ(digest, 0x177ecd90dc32edb5u);
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+// The accurate evaluation: per x the time nodes of that column, per node the
+// lateral factor of every row and the vertical factor of every layer, then
+// each point's sum over the nodes.
+#include "solution/accurate-evaluation.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "solution/math-functions.h"
+#include "solution/parallel-for.h"
+#include "solution/patch-integrand.h"
+
+namespace kolvex {
+
+namespace {
+
+using integrand::onSourcePlane;
+using integrand::sourcePlaneValue;
+
+// Per thread, kept from column to column: sized by the largest column seen.
+struct ColumnScratch {
+  TimeNodes nodes;
+  std::vector<BandEnd> ends;
+  std::vector<double> ly;  // [k][j]: lateral factor of row j at node k
+  std::vector<double> lz;  // [k][l]: vertical factor of layer l at node k
+  std::vector<double> wly;  // [k]: weight times the lateral factor of one row
+};
+
+// The rows' and layers' band ends: y - HALFW, y + HALFW and z - Z2, z - Z1.
+struct Bands {
+  BandTable rows, layers;
+
+  Bands(const SolutionParameters &p, std::span<const double> y, std::span<const double> z) {
+    for (double v : y) rows.add(v - p.HALFW, v + p.HALFW);
+    rows.share();
+    for (double v : z) layers.add(v - p.Z2, v - p.Z1);
+    layers.share();
+  }
+};
+
+// S = sum over k of (w_k Ly_k) Lz_k for nz layers at once, two per lane pair;
+// each lane is one layer's own sum in node order, so the bits are those of
+// the scalar sum.
+void layerSums(const double *wly, const double *lz, std::size_t K, std::size_t nz, double *S) {
+  std::size_t l = 0;
+  for (; l + 4 <= nz; l += 4) {
+    __m128d s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd();
+    for (std::size_t k = 0; k < K; ++k) {
+      const __m128d f = _mm_set1_pd(wly[k]);
+      const double *row = lz + k * nz + l;
+      s0 = _mm_add_pd(s0, _mm_mul_pd(f, _mm_loadu_pd(row)));
+      s1 = _mm_add_pd(s1, _mm_mul_pd(f, _mm_loadu_pd(row + 2)));
+    }
+    _mm_storeu_pd(S + l, s0);
+    _mm_storeu_pd(S + l + 2, s1);
+  }
+  for (; l < nz; ++l) {
+    double s = 0.0;
+    for (std::size_t k = 0; k < K; ++k) s = s + wly[k] * lz[k * nz + l];
+    S[l] = s;
+  }
+}
+
+// CO * CN for every row and layer of one column: out[j * rowStride + l * layerStride].
+void evaluateColumn(const SolutionParameters &p, const Bands &bands, double x, double t,
+                    std::span<const double> y, std::span<const double> z, double CO, double *out,
+                    std::size_t rowStride, std::size_t layerStride) {
+  const std::size_t ny = y.size(), nz = z.size();
+  if (t <= 0.0 || onSourcePlane(x)) {
+    for (std::size_t j = 0; j < ny; ++j)
+      for (std::size_t l = 0; l < nz; ++l)
+        out[j * rowStride + l * layerStride] = CO * (t <= 0.0 ? 0.0 : sourcePlaneValue(p, y[j], z[l], t));
+    return;
+  }
+  thread_local ColumnScratch scratch;
+  TimeNodes &nodes = scratch.nodes;
+  placeTimeNodes(p, x, 0.0, t, nodes);
+  const std::size_t K = nodes.s.size();
+  scratch.ends.resize(std::max(bands.rows.magnitudes(), bands.layers.magnitudes()));
+  scratch.ly.resize(K * ny);
+  scratch.lz.resize(K * nz + 1);
+  scratch.wly.resize(K);
+  for (std::size_t k = 0; k < K; ++k) {
+    const double s = nodes.s[k];
+    bands.rows.evaluate(2.0 * std::sqrt(p.DYR * s), scratch.ends.data(), &scratch.ly[k * ny]);
+    bands.layers.evaluate(2.0 * std::sqrt(p.DZR * s), scratch.ends.data(), &scratch.lz[k * nz]);
+  }
+  thread_local std::vector<double> S;
+  S.resize(nz);
+  for (std::size_t j = 0; j < ny; ++j) {
+    for (std::size_t k = 0; k < K; ++k) scratch.wly[k] = nodes.weight[k] * scratch.ly[k * ny + j];
+    layerSums(scratch.wly.data(), scratch.lz.data(), K, nz, S.data());
+    for (std::size_t l = 0; l < nz; ++l) out[j * rowStride + l * layerStride] = CO * (nodes.prefactor * S[l]);
+  }
+}
+
+}  // namespace
+
+double accurateConcentration(const SolutionParameters &p, double x, double y, double z, double t) {
+  const Bands bands(p, std::span<const double>(&y, 1), std::span<const double>(&z, 1));
+  double CN = 0.0;
+  evaluateColumn(p, bands, x, t, std::span<const double>(&y, 1), std::span<const double>(&z, 1), 1.0,
+                 &CN, 1, 1);
+  return CN;
+}
+
+void evaluateGridAccurately(const SolutionParameters &p, double t, std::span<const double> x,
+                            std::span<const double> y, std::span<const double> z, double CO,
+                            double *out) {
+  const Bands bands(p, y, z);
+  const std::size_t NX = x.size(), NY = y.size();
+  parallelFor(NX, [&](std::size_t i) {
+    evaluateColumn(p, bands, x[i], t, y, z, CO, out + i, NX, NX * NY);
+  });
+}
+
+AccurateCurves::AccurateCurves(const SolutionParameters &p, std::span<const double> x,
+                               std::span<const double> y, std::span<const double> z)
+    : p_(p), x_(x), y_(y), z_(z), carried_(x.size(), 0.0) {
+  for (const double &v : x) {
+    auto at = std::find_if(xs_.begin(), xs_.end(), [&](double u) { return std::memcmp(&u, &v, sizeof u) == 0; });
+    xOf_.push_back(static_cast<std::size_t>(at - xs_.begin()));
+    if (at == xs_.end()) xs_.push_back(v);
+  }
+}
+
+void AccurateCurves::advance(double t, double *CN) {
+  const bool whole = !started_ || !(t > previous_) || previous_ <= 0.0;
+  const double tA = whole ? 0.0 : previous_;
+  const double decay = whole ? 0.0 : math::exp(-p_.GAMMA * (t - tA));
+  for (std::size_t d = 0; d < xs_.size(); ++d) {
+    const double x = xs_[d];
+    const bool quadrature = t > 0.0 && !onSourcePlane(x);
+    if (quadrature) placeTimeNodes(p_, x, tA, t, nodes_);
+    for (std::size_t i = 0; i < x_.size(); ++i) {
+      if (xOf_[i] != d) continue;
+      if (!quadrature) {
+        CN[i] = t <= 0.0 ? 0.0 : sourcePlaneValue(p_, y_[i], z_[i], t);
+        continue;
+      }
+      // The sum in the grid's order and association, so that a whole
+      // evaluation has accurateConcentration's bits.
+      double S = 0.0;
+      for (std::size_t k = 0; k < nodes_.s.size(); ++k) {
+        const double s = nodes_.s[k];
+        const double Ly = band(y_[i] - p_.HALFW, y_[i] + p_.HALFW, 2.0 * std::sqrt(p_.DYR * s));
+        const double Lz = band(z_[i] - p_.Z2, z_[i] - p_.Z1, 2.0 * std::sqrt(p_.DZR * s));
+        S = S + (nodes_.weight[k] * Ly) * Lz;
+      }
+      const double added = nodes_.prefactor * S;
+      CN[i] = whole ? added : decay * carried_[i] + added;
+    }
+  }
+  for (std::size_t i = 0; i < x_.size(); ++i) carried_[i] = CN[i];
+  previous_ = t;
+  started_ = true;
+}
+
+}  // namespace kolvex

@@ -1,0 +1,80 @@
+// The accurate evaluation of the patch-source solution: CN as the time
+// integral itself rather than PTCONC's fixed Gauss-Legendre sum, for the
+// program's --accurate runs and for other programs of the project.
+//
+// It evaluates the same integral, with the same prefactor, decay terms,
+// lateral and vertical factors, source-plane rule (x <= 1e-6) and t <= 0
+// rule as PTCONC, to a relative error below 1e-9 wherever CN >= 1e-12 and an
+// absolute error below 1e-21 elsewhere (accurate-evaluation-test checks this
+// against 25-digit references over the regimes of the field), and it never
+// overflows to NaN or infinity where CN is finite. NGAUSS is not used.
+//
+// Requires what the run's domain checks guarantee: DXR, DYR, DZR > 0,
+// HALFW >= 0, Z1 <= Z2. Runs in the program's floating-point mode (flush to
+// zero); every value has the same bits in the 32-bit and 64-bit builds.
+//
+// Example (V = 0.1, ALPHAL = 10, ALPHATH = 1, ALPHATV = 0.1, DE = 0, R = 1,
+// LAMBDA = GAMMA = 0, W = 20, Z1 = 0, Z2 = 5, so VR = 0.1, DXR = 1,
+// DYR = 0.1, DZR = 0.01, HALFW = 10):
+//
+//   SolutionParameters p;  p.VR = 0.1; p.DXR = 1; p.DYR = 0.1; p.DZR = 0.01;
+//   p.HALFW = 10; p.Z1 = 0; p.Z2 = 5;
+//   double CN = accurateConcentration(p, 50, 0, 2.5, 500);   // 0.34873412414588572
+//   std::vector<double> x{25, 50}, y{0, 15}, z{2.5};
+//   std::vector<double> C(4);
+//   evaluateGridAccurately(p, 500, x, y, z, 100.0, C.data());
+//   // C[1] == 100.0 * CN exactly; C[3] = 100 * 0.10676417624284907...
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "solution/lateral-bands.h"
+#include "solution/solution-parameters.h"
+#include "solution/time-nodes.h"
+
+namespace kolvex {
+
+// What the evaluation promises (and what the listing states).
+inline constexpr double kAccurateRelativeError = 1e-9;
+inline constexpr double kAccurateAbsoluteError = 1e-21;  // where CN < 1e-12
+
+// CN = C / CO at (x, y, z) and time t.
+double accurateConcentration(const SolutionParameters &p, double x, double y, double z, double t);
+
+// CO * CN at every node of a grid at time t into out[i + NX * (j + NY * k)]
+// (x fastest), the columns spread over the cores. Each value has exactly
+// the bits of CO * accurateConcentration at its node.
+void evaluateGridAccurately(const SolutionParameters &p, double t, std::span<const double> x,
+                            std::span<const double> y, std::span<const double> z, double CO,
+                            double *out);
+
+// Concentrations at observation points for a rising series of times, each
+// time's integral carried forward from the previous time's: only the upper
+// limit moves, so CN(t2) = exp(-GAMMA (t2 - t1)) CN(t1) + the integral from
+// t1 to t2. The first time (and any time not after the previous one) is
+// evaluated whole, with the bits of accurateConcentration; later ones agree
+// with it to the evaluation's tolerance, not bit for bit.
+class AccurateCurves {
+ public:
+  // The points' coordinates must outlive the object.
+  AccurateCurves(const SolutionParameters &p, std::span<const double> x, std::span<const double> y,
+                 std::span<const double> z);
+
+  // CN of every point at time t into CN[0 .. points()).
+  void advance(double t, double *CN);
+  std::size_t points() const { return x_.size(); }
+
+ private:
+  SolutionParameters p_;
+  std::span<const double> x_, y_, z_;
+  std::vector<double> carried_;   // CN at the previous time
+  std::vector<std::size_t> xOf_;  // each point's index among the distinct x
+  std::vector<double> xs_;        // the distinct x
+  double previous_ = 0;
+  bool started_ = false;
+  TimeNodes nodes_;
+};
+
+}  // namespace kolvex

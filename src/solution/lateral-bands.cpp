@@ -1,0 +1,95 @@
+// Bands of the error function without cancellation, one at a time or for
+// the rows of a grid at once, with the same bits either way.
+#include "solution/lateral-bands.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace kolvex {
+
+namespace {
+
+// erf and erfc at |end| / spread; an end of 0 stays 0 even when the spread
+// has flushed to 0.
+BandEnd endValues(double magnitude, double spread) {
+  const double q = magnitude == 0.0 ? 0.0 : magnitude / spread;
+  return {math::erfAndErfc(q), q < 0.5};
+}
+
+// The band from its ends' values. Below 0.5 erf is the accurate one of the
+// pair and erfc(0.5) > 0.47, so a difference of erf there, and of erfc
+// beyond, cancels no more than the band itself asks for.
+double fromEnds(bool lowerNegative, const BandEnd &lower, bool upperNegative, const BandEnd &upper) {
+  if (!lowerNegative) {
+    return lower.nearZero ? upper.values.erf - lower.values.erf
+                          : lower.values.erfc - upper.values.erfc;
+  }
+  if (upperNegative) {  // mirrored: from |upper| to |lower|
+    return upper.nearZero ? lower.values.erf - upper.values.erf
+                          : upper.values.erfc - lower.values.erfc;
+  }
+  return upper.values.erf + lower.values.erf;  // the band holds 0
+}
+
+bool bitsLess(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) < std::bit_cast<std::uint64_t>(b);
+}
+
+}  // namespace
+
+double band(double lower, double upper, double spread) {
+  return fromEnds(lower < 0.0, endValues(std::fabs(lower), spread), upper < 0.0,
+                  endValues(std::fabs(upper), spread));
+}
+
+void BandTable::clear() {
+  magnitude_.clear();
+  lowerSlot_.clear();
+  upperSlot_.clear();
+  lowerSign_.clear();
+  upperSign_.clear();
+  pendingLower_.clear();
+  pendingUpper_.clear();
+}
+
+void BandTable::add(double lower, double upper) {
+  pendingLower_.push_back(lower);
+  pendingUpper_.push_back(upper);
+}
+
+void BandTable::share() {
+  magnitude_.clear();
+  for (double v : pendingLower_) magnitude_.push_back(std::fabs(v));
+  for (double v : pendingUpper_) magnitude_.push_back(std::fabs(v));
+  std::sort(magnitude_.begin(), magnitude_.end(), bitsLess);
+  magnitude_.erase(std::unique(magnitude_.begin(), magnitude_.end(),
+                               [](double a, double b) { return !bitsLess(a, b) && !bitsLess(b, a); }),
+                   magnitude_.end());
+  auto slotOf = [&](double v) {
+    return static_cast<std::size_t>(
+        std::lower_bound(magnitude_.begin(), magnitude_.end(), std::fabs(v), bitsLess) -
+        magnitude_.begin());
+  };
+  const std::size_t n = pendingLower_.size();
+  lowerSlot_.resize(n);
+  upperSlot_.resize(n);
+  lowerSign_.resize(n);
+  upperSign_.resize(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    lowerSlot_[j] = slotOf(pendingLower_[j]);
+    upperSlot_[j] = slotOf(pendingUpper_[j]);
+    lowerSign_[j] = pendingLower_[j] < 0.0 ? -1 : 1;
+    upperSign_[j] = pendingUpper_[j] < 0.0 ? -1 : 1;
+  }
+}
+
+void BandTable::evaluate(double spread, BandEnd *scratch, double *out) const {
+  for (std::size_t d = 0; d < magnitude_.size(); ++d) scratch[d] = endValues(magnitude_[d], spread);
+  for (std::size_t j = 0; j < lowerSlot_.size(); ++j)
+    out[j] = fromEnds(lowerSign_[j] < 0, scratch[lowerSlot_[j]], upperSign_[j] < 0,
+                      scratch[upperSlot_[j]]);
+}
+
+}  // namespace kolvex

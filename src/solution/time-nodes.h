@@ -1,0 +1,47 @@
+// Where the accurate evaluation samples the time integral of one x: composite
+// Gauss-Legendre panels in u = ln s, each panel as wide as the time factor's
+// local rate of change allows, so that a peak gets the same number of nodes
+// however narrow it is, and the tails are cut where nothing that counts is
+// left.
+#pragma once
+
+#include <vector>
+
+#include "solution/solution-parameters.h"
+
+namespace kolvex {
+
+// The time integral of one x from tA to tB as a weighted sum:
+//
+//   CN(tB) = exp(-GAMMA (tB - tA)) CN(tA) + prefactor * sum_k weight[k] Ly(s[k]) Lz(s[k]),
+//
+// with weight[k] the panel's Gauss weight in u = ln s times the time factor
+// exp(-(GAMMA (tB - s) + LAMBDA s + (x - VR s)^2 / (4 DXR s))) s^(-1/2), its
+// exponents combined before exponentiating (exp(-GAMMA tB) and
+// exp(+GAMMA s) apart overflow and flush to 0 at long times), and
+// prefactor = x / (8 sqrt(pi DXR)). From tA = 0 it is the whole integral.
+struct TimeNodes {
+  std::vector<double> s;       // node times [T], in the order they are summed
+  std::vector<double> weight;  // Gauss weight times time factor
+  double prefactor = 0;
+  int panels = 0;
+};
+
+// What the tails beyond the last panels may hold at most, in CN: far below
+// the 1e-21 the evaluation promises for the smallest values.
+inline constexpr double kTimeTailBound = 1e-25;
+
+// Fills nodes for x > 0 (off the source plane) and 0 <= tA < tB; none when
+// the whole interval holds less than the tail bound. Each panel of N points
+// has its width w and the largest local rate r of the time factor's
+// exponent on it (slope, curvature, and the steepest lateral factor that can
+// still count near tB) with r w below what N points integrate to 1e-13 for
+// an exponential exp(r u); the panels' widths and rules depend on x, tA, tB
+// and the parameters only, never on y or z, so that a grid column shares
+// them. Allocates only when the vectors must grow.
+// Example: V = 0.1, ALPHAL = 10, R = 1 (DXR = 1), x = 50, tA = 0, tB = 500
+// gives 10 panels of 10 to 20 points, and with the heavy deck's
+// parameters at x = 500, t = 3650 the peak is covered by panels 0.09 wide.
+void placeTimeNodes(const SolutionParameters &p, double x, double tA, double tB, TimeNodes &nodes);
+
+}  // namespace kolvex

@@ -1,0 +1,235 @@
+// The accurate evaluation against 25-digit references (written by
+// tools/accurate-references.py into accurate-references.txt) over the
+// regimes of the field: every value within 1e-9 relative where it is at
+// least 1e-12, within 1e-21 elsewhere. Grids and carried curves against the
+// same references, curves without the fixed rules' spurious extrema, and no
+// NaN or infinity where the value is finite.
+#include "solution/accurate-evaluation.h"
+
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/run-input.h"
+#include "solution/point-concentration.h"
+
+namespace kolvex {
+namespace {
+
+class AccurateEvaluation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = _mm_getcsr();
+    _mm_setcsr(saved_ | 0x8040u);  // the run's flush-to-zero and denormals-are-zero
+  }
+  void TearDown() override { _mm_setcsr(saved_); }
+
+ private:
+  unsigned saved_ = 0;
+};
+
+struct Deck {
+  double V, ALPHAL, ALPHATH, ALPHATV, DE, R, LAMBDA, GAMMA, W, Z1, Z2;
+  std::int32_t NGAUSS = 104;
+};
+
+SolutionParameters derive(const Deck &d) {
+  RunInput in;
+  in.V = d.V;
+  in.ALPHAL = d.ALPHAL;
+  in.ALPHATH = d.ALPHATH;
+  in.ALPHATV = d.ALPHATV;
+  in.DE = d.DE;
+  in.R = d.R;
+  in.LAMBDA = d.LAMBDA;
+  in.GAMMA = d.GAMMA;
+  in.W = d.W;
+  in.Z1 = d.Z1;
+  in.Z2 = d.Z2;
+  in.NGAUSS = d.NGAUSS;
+  return deriveSolutionParameters(in);
+}
+
+struct Reference {
+  std::string group;
+  Deck deck;
+  double x, y, z, t;
+  double CN;
+  std::string line;
+};
+
+std::vector<Reference> readReferences() {
+  std::ifstream in(std::string(KOLVEX_TEST_DATA) + "/solution/accurate-references.txt");
+  std::vector<Reference> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Reference r;
+    Deck &d = r.deck;
+    fields >> r.group >> d.V >> d.ALPHAL >> d.ALPHATH >> d.ALPHATV >> d.DE >> d.R >> d.LAMBDA >>
+        d.GAMMA >> d.W >> d.Z1 >> d.Z2 >> r.x >> r.y >> r.z >> r.t >> r.CN;
+    if (!fields) ADD_FAILURE() << "unreadable reference line: " << line;
+    r.line = line;
+    out.push_back(r);
+  }
+  return out;
+}
+
+// The promise: relative 1e-9 from 1e-12 on, absolute 1e-21 below.
+bool withinTolerance(double got, double want) {
+  if (!std::isfinite(got)) return false;
+  const double error = std::fabs(got - want);
+  return std::fabs(want) >= 1e-12 ? error <= kAccurateRelativeError * std::fabs(want)
+                                  : error <= kAccurateAbsoluteError;
+}
+
+std::string describe(const Reference &r, double got) {
+  char text[160];
+  std::snprintf(text, sizeof text, "got %.17g, reference %.17g, relative error %.3g", got, r.CN,
+                r.CN != 0 ? std::fabs(got - r.CN) / std::fabs(r.CN) : std::fabs(got));
+  return r.line + ": " + text;
+}
+
+TEST_F(AccurateEvaluation, PointsMatchTheReferences) {
+  const std::vector<Reference> references = readReferences();
+  ASSERT_GT(references.size(), 300u);
+  std::map<std::string, double> worst;  // largest relative error per group, values >= 1e-12
+  for (const Reference &r : references) {
+    const double got = accurateConcentration(derive(r.deck), r.x, r.y, r.z, r.t);
+    EXPECT_TRUE(withinTolerance(got, r.CN)) << describe(r, got);
+    if (std::fabs(r.CN) >= 1e-12)
+      worst[r.group] = std::max(worst[r.group], std::fabs(got - r.CN) / std::fabs(r.CN));
+  }
+  for (const auto &[group, error] : worst) std::printf("%-8s largest relative error %.3g\n", group.c_str(), error);
+}
+
+// A grid at one time: the columns share their nodes over every row and
+// layer, and each node gets the point evaluation's bits.
+TEST_F(AccurateEvaluation, GridMatchesPointsBitForBitAndTheReferences) {
+  std::vector<Reference> grid;
+  for (const Reference &r : readReferences())
+    if (r.group == "grid") grid.push_back(r);
+  ASSERT_EQ(grid.size(), 48u);
+  std::vector<double> x, y, z;
+  auto addDistinct = [](std::vector<double> &v, double value) {
+    if (std::find(v.begin(), v.end(), value) == v.end()) v.push_back(value);
+  };
+  for (const Reference &r : grid) {
+    addDistinct(x, r.x);
+    addDistinct(y, r.y);
+    addDistinct(z, r.z);
+  }
+  const SolutionParameters p = derive(grid[0].deck);
+  const double CO = 100.0;
+  std::vector<double> C(x.size() * y.size() * z.size());
+  evaluateGridAccurately(p, grid[0].t, x, y, z, CO, C.data());
+  for (const Reference &r : grid) {
+    const std::size_t i = std::find(x.begin(), x.end(), r.x) - x.begin();
+    const std::size_t j = std::find(y.begin(), y.end(), r.y) - y.begin();
+    const std::size_t k = std::find(z.begin(), z.end(), r.z) - z.begin();
+    const double got = C[i + x.size() * (j + y.size() * k)];
+    const double point = CO * accurateConcentration(p, r.x, r.y, r.z, r.t);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(point)) << r.line;
+    EXPECT_TRUE(withinTolerance(got / CO, r.CN)) << describe(r, got / CO);
+  }
+}
+
+// Curve times carried forward from one to the next (tMIN 0, DELt 36.5),
+// against the references at some of them; the first time is evaluated
+// whole, with the point evaluation's bits.
+TEST_F(AccurateEvaluation, CarriedCurvesMatchTheReferences) {
+  std::vector<Reference> curve;
+  for (const Reference &r : readReferences())
+    if (r.group == "curve") curve.push_back(r);
+  ASSERT_FALSE(curve.empty());
+  const SolutionParameters p = derive(curve[0].deck);
+  const std::vector<double> x{50.0, 200.0, 5.0}, y{0.0, 15.0, 0.0}, z{2.5, 5.0, 7.0};
+  AccurateCurves curves(p, x, y, z);
+  double CN[3];
+  for (int n = 0; n <= 100; ++n) {
+    const double t = n * 36.5;
+    curves.advance(t, CN);
+    for (int i = 0; i < 3; ++i) {
+      if (n == 1) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(CN[i]),
+                  std::bit_cast<std::uint64_t>(accurateConcentration(p, x[i], y[i], z[i], t)));
+      }
+      for (const Reference &r : curve) {
+        if (r.t == t && r.x == x[i] && r.y == y[i] && r.z == z[i]) {
+          EXPECT_TRUE(withinTolerance(CN[i], r.CN)) << "step " << n << ": " << describe(r, CN[i]);
+        }
+      }
+    }
+  }
+}
+
+// The number of strict local maxima of a sampled curve, plateaus counted once.
+int localMaxima(const std::vector<double> &v) {
+  int count = 0;
+  for (std::size_t i = 1; i + 1 < v.size(); ++i) {
+    if (!(v[i] > v[i - 1])) continue;
+    std::size_t j = i;
+    while (j + 1 < v.size() && v[j + 1] == v[i]) ++j;
+    if (j + 1 < v.size() && v[j + 1] < v[i]) ++count;
+  }
+  return count;
+}
+
+// Where the fixed rules make a breakthrough curve rise and fall several
+// times, the accurate curve rises to one maximum (with source decay) or
+// rises throughout (without).
+TEST_F(AccurateEvaluation, CurvesHaveNoSpuriousExtrema) {
+  const struct {
+    Deck deck;
+    double x, y, z;
+    double tMax;
+    int maxima;  // of the accurate curve
+  } kCases[]{
+      {{0.1, 0.1, 0.01, 0.001, 0, 1, 0, 0, 20, 0, 5, 20}, 1000, 0, 2.5, 40000, 0},
+      {{0.1, 0.1, 0.01, 0.001, 0, 1, 0, 5e-4, 20, 0, 5, 60}, 1000, 0, 2.5, 40000, 1},
+      {{1.0, 0.5, 0.05, 0.005, 0, 1, 1e-4, 1e-3, 20, 0, 5, 20}, 800, 5, 2.5, 4000, 1},
+      {{0.1, 1.0, 0.1, 0.01, 0, 2, 0, 0, 10, 0, 2, 104}, 600, 0, 1.0, 60000, 0},
+  };
+  for (const auto &c : kCases) {
+    const SolutionParameters p = derive(c.deck);
+    std::vector<double> fixed, accurate;
+    QuadratureScratch scratch;
+    const std::vector<double> x{c.x}, y{c.y}, z{c.z};
+    AccurateCurves curves(p, x, y, z);
+    for (int n = 0; n <= 400; ++n) {
+      const double t = n * (c.tMax / 400);
+      double CN = 0;
+      PTCONC(p, scratch, c.x, c.y, c.z, t, CN);
+      fixed.push_back(CN);
+      curves.advance(t, &CN);
+      accurate.push_back(CN);
+    }
+    SCOPED_TRACE(testing::Message() << "x " << c.x << ", NGAUSS " << c.deck.NGAUSS);
+    EXPECT_GT(localMaxima(fixed), c.maxima + 1) << "the fixed rule was expected to oscillate here";
+    EXPECT_EQ(localMaxima(accurate), c.maxima);
+  }
+}
+
+// Long runs with source decay: exp(-E) alone overflows where exp(-GAMMA t)
+// flushes to 0; the true value is about 1e-12 and finite everywhere.
+TEST_F(AccurateEvaluation, NoOverflowWhereTheValueIsFinite) {
+  const SolutionParameters p = derive({0.01, 10, 1, 0.1, 0, 1, 0, 0.01, 20, 0, 5, 104});
+  for (double t : {7.5e4, 1e5, 1e6, 1e9, 1e30, 1e300}) {
+    for (double x : {1e-5, 1.0, 10.0, 100.0, 1000.0}) {
+      const double CN = accurateConcentration(p, x, 0, 2.5, t);
+      EXPECT_TRUE(std::isfinite(CN) && CN >= 0.0) << "x " << x << ", t " << t << ": " << CN;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kolvex
