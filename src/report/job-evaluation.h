@@ -1,0 +1,18 @@
+// How a finished job's concentrations were obtained, as its listing tells:
+// by the deck's Gauss rule (the program's way), or by the accurate
+// evaluation (--accurate), whose listing closes with the line
+//   "          ACCURATE EVALUATION, RELATIVE ERROR <    1.000E-09, NGAUSS NOT USED"
+// after the inflow concentration block.
+#pragma once
+
+#include <filesystem>
+
+namespace kolvex::report {
+
+enum class JobEvaluation { kGaussRule, kAccurate };
+
+// From JOBID.LST. A job without a listing (result files copied without it)
+// is taken as a run of the deck's Gauss rule, the program's way.
+JobEvaluation evaluationOf(const std::filesystem::path &listing);
+
+}  // namespace kolvex::report

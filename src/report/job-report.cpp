@@ -1,0 +1,55 @@
+// A job is read and evaluated whole before anything of it is shown, so a job
+// whose last distribution time is damaged gives its one line of failure and
+// no partial report.
+#include "report/job-report.h"
+
+#include "driver/job-files.h"
+#include "job/job-results.h"
+#include "report/job-evaluation.h"
+#include "solution/grid-evaluator.h"
+
+namespace kolvex::report {
+
+JobReport reportJob(const std::string &jobId, std::optional<double> threshold, ReportParts parts) {
+  job::OpenedJob job = job::openJob(std::filesystem::path{jobId});
+  JobReport report;
+  report.jobId = jobId;
+  report.deck = job.deck;
+  report.threshold = threshold;
+  const RunInput &deck = report.deck;
+  if (evaluationOf(jobFileName(jobId, ".LST")) == JobEvaluation::kAccurate)
+    report.ruleCheck = RuleCheck::kAccurate;
+  else if (!quadratureRuleAvailable(deck.NGAUSS))
+    report.ruleCheck = RuleCheck::kNoRule;
+  const bool compare = report.ruleCheck == RuleCheck::kCompared;
+  const SolutionParameters p = deriveSolutionParameters(deck);
+
+  if (job.curves && parts.points) {
+    report.hasCurves = true;
+    report.curveTimes = job.curves->T;
+    std::vector<RuleError> errors;
+    if (compare) errors = compareCurves(p, deck, report.curveTimes);
+    for (const PointSummary &s : summarizePoints(*job.curves, deck, threshold)) {
+      PointReport point{s, std::nullopt};
+      if (compare) point.rule = errors[report.points.size()];
+      report.points.push_back(point);
+    }
+  }
+
+  if (job.distributions && parts.distributions) {
+    report.hasDistributions = true;
+    report.grid = job.grid;
+    std::optional<DistributionComparison> comparison;
+    if (compare) comparison.emplace(p, deck, report.grid, threshold);
+    job::DistributionStream stream{*job.distributions, report.grid, deck};
+    job::NodeValues time;
+    while (stream.next(time)) {
+      DistributionReport distribution{summarizeDistribution(time, report.grid, threshold), std::nullopt};
+      if (comparison) distribution.rule = comparison->compare(time.T);
+      report.distributions.push_back(distribution);
+    }
+  }
+  return report;
+}
+
+}  // namespace kolvex::report

@@ -1,0 +1,101 @@
+// kolvex5i-report: the answers of finished jobs, as a readable report or as
+// one CSV table for all of them. Exit status 0 when every job was reported,
+// 1 when a job could not be read (one line on standard error names the job
+// and the reason; the other jobs are still reported), 2 for a wrong command
+// line.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/run.h"
+#include "job/job-error.h"
+#include "report/job-report.h"
+#include "report/report-csv.h"
+#include "report/report-options.h"
+#include "report/report-text.h"
+#include "report/report-warnings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kolvex::report;
+
+void writeText(std::FILE *to, const std::string &text) { std::fputs(text.c_str(), to); }
+
+// One job's part of standard output; false when the job could not be read.
+bool reportOne(const ReportOptions &options, const std::string &jobId, bool first) {
+  const std::string program{kReportProgram};
+  try {
+    const ReportParts parts{options.output != Output::kDistributionsCsv, options.output != Output::kPointsCsv};
+    const JobReport report = reportJob(jobId, options.threshold, parts);
+    const std::vector<std::string> warnings = warningsOf(report);
+    switch (options.output) {
+      case Output::kText:
+        writeText(stdout, (first ? "" : "\n") + reportText(report, warnings));
+        std::fflush(stdout);
+        return true;
+      case Output::kPointsCsv:
+        writeText(stdout, pointsCsvRows(report));
+        break;
+      case Output::kDistributionsCsv:
+        writeText(stdout, distributionsCsvRows(report));
+        break;
+    }
+    std::fflush(stdout);
+    for (const std::string &warning : warnings) writeText(stderr, program + ": " + jobId + ": warning: " + warning + "\n");
+    return true;
+  } catch (const kolvex::job::JobError &error) {
+    std::string hint;
+    // A deck named with its extension: JOBID is the name without it.
+    if (jobId.size() > 4 && jobId.ends_with(".INP") && !fs::exists(jobId + ".INP"))
+      hint = " (give the JOBID without .INP: " + jobId.substr(0, jobId.size() - 4) + ")";
+    writeText(stderr, program + ": " + jobId + ": " + error.what() + hint + "\n");
+  } catch (const std::exception &error) {
+    writeText(stderr, program + ": " + jobId + ": " + error.what() + "\n");
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const ReportOptions options = parseReportOptions(arguments);
+  const std::string program{kReportProgram};
+  switch (options.action) {
+    case ReportOptions::Action::kHelp:
+      writeText(stdout, reportHelpText());
+      return 0;
+    case ReportOptions::Action::kVersion:
+      writeText(stdout, reportVersionText());
+      return 0;
+    case ReportOptions::Action::kUsageError:
+      writeText(stderr, program + ": " + options.error + "\n" + reportUsageLine() + "Try '" + program +
+                            " --help' for more.\n");
+      return 2;
+    case ReportOptions::Action::kReport:
+      break;
+  }
+  // The rule's values must have the run's bits: the same flush-to-zero mode.
+  kolvex::setRunFloatingPointMode();
+  if (options.output == Output::kPointsCsv) writeText(stdout, pointsCsvHeader());
+  if (options.output == Output::kDistributionsCsv) writeText(stdout, distributionsCsvHeader());
+  bool allRead = true;
+  bool first = true;
+  for (const std::string &jobId : options.jobIds) {
+    const bool read = reportOne(options, jobId, first);
+    first = first && !read;
+    allRead = allRead && read;
+  }
+  // A full disk or a closed pipe behind standard output is a failure too.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    writeText(stderr, program + ": standard output: cannot be written (" + std::strerror(errno) + ")\n");
+    return 1;
+  }
+  return allRead ? 0 : 1;
+}
