@@ -1,0 +1,73 @@
+// The report's command line: what each line asks for, and the exact words of
+// each usage error.
+#include <gtest/gtest.h>
+
+#include "report/report-options.h"
+
+namespace kolvex::report {
+namespace {
+
+using Action = ReportOptions::Action;
+
+TEST(ReportOptions, WhatEachLineAsksFor) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    Output output;
+    std::optional<double> threshold;
+    std::vector<std::string> jobIds;
+  } kCases[]{
+      {{"plume"}, Action::kReport, Output::kText, std::nullopt, {"plume"}},
+      {{"--threshold", "0.01", "a", "b/c"}, Action::kReport, Output::kText, 0.01, {"a", "b/c"}},
+      {{"a", "--threshold=1e-3", "--csv=points"}, Action::kReport, Output::kPointsCsv, 1e-3, {"a"}},
+      {{"--csv", "distributions", "a"}, Action::kReport, Output::kDistributionsCsv, std::nullopt, {"a"}},
+      {{"--csv=points", "--csv=points", "a"}, Action::kReport, Output::kPointsCsv, std::nullopt, {"a"}},
+      {{"--threshold=5", "--threshold=2", "a"}, Action::kReport, Output::kText, 2.0, {"a"}},  // the last
+      {{"--", "-odd", "--csv=points"}, Action::kReport, Output::kText, std::nullopt, {"-odd", "--csv=points"}},
+      {{"-"}, Action::kReport, Output::kText, std::nullopt, {"-"}},
+      {{"--help"}, Action::kHelp, Output::kText, std::nullopt, {}},
+      {{"a", "-h"}, Action::kHelp, Output::kText, std::nullopt, {"a"}},
+      {{"--version", "--help"}, Action::kVersion, Output::kText, std::nullopt, {}},
+  };
+  for (const auto &row : kCases) {
+    const ReportOptions options = parseReportOptions(row.arguments);
+    SCOPED_TRACE(row.arguments.empty() ? "(none)" : std::string{row.arguments[0]});
+    EXPECT_EQ(options.action, row.action) << options.error;
+    EXPECT_EQ(options.output, row.output);
+    EXPECT_EQ(options.threshold, row.threshold);
+    EXPECT_EQ(options.jobIds, row.jobIds);
+  }
+}
+
+TEST(ReportOptions, UsageErrors) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    const char *error;
+  } kCases[]{
+      {{}, "no JOBID"},
+      {{"--threshold=0.1"}, "no JOBID"},
+      {{"a", "--threshold"}, "--threshold needs a concentration"},
+      {{"--threshold", "0", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"0\""},
+      {{"--threshold=-1", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"-1\""},
+      {{"--threshold=1,5", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"1,5\""},
+      {{"--threshold=nan", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"nan\""},
+      {{"--threshold=inf", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"inf\""},
+      {{"--threshold=", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"\""},
+      {{"--threshold", "0.01x", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"0.01x\""},
+      {{"--csv", "a"}, "--csv takes points or distributions, not \"a\""},
+      {{"a", "--csv"}, "--csv takes points or distributions"},
+      {{"--csv=grid", "a"}, "--csv takes points or distributions, not \"grid\""},
+      {{"--csv=points", "--csv=distributions", "a"}, "one table at a time: --csv=points or --csv=distributions"},
+      {{"--xml", "a"}, "unknown option \"--xml\""},
+      {{"--thresholds=1", "a"}, "unknown option \"--thresholds=1\""},
+      {{"--help", "--xml"}, "unknown option \"--xml\""},
+  };
+  for (const auto &row : kCases) {
+    const ReportOptions options = parseReportOptions(row.arguments);
+    EXPECT_EQ(options.action, Action::kUsageError) << row.error;
+    EXPECT_EQ(options.error, row.error);
+  }
+}
+
+}  // namespace
+}  // namespace kolvex::report
