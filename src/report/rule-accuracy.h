@@ -59,6 +59,8 @@ class DistributionComparison {
   DistributionComparison(const SolutionParameters &p, const RunInput &deck, const job::Grid &grid,
                          std::optional<double> threshold);
   RuleError compare(double T);
+  // The rule's values of the last time compared, node by node.
+  std::span<const double> ruleValues() const { return rule_; }
 
  private:
   SolutionParameters p_;
