@@ -121,23 +121,26 @@ TEST(RuleAccuracy, QuietOnTheExampleJob) {
 }
 
 TEST(RuleAccuracy, ANodeWhereTheRuleGivesNextToNothingIsStillCompared) {
-  // x from 0 to 1000: near the source the rule is right and sets the time's
-  // largest value; at x = 1000 it gives about 5e-13 where the plume holds
-  // 0.9, far below a millionth of the largest value in the file.
+  // Nodes at x = 0 and 1000: on the source plane the value is the source's
+  // own, 1, the time's largest; at x = 1000 the rule gives about 5e-13 where
+  // the plume holds 0.9, far below a millionth of the largest value in the
+  // file.
   TempDir dir;
   const Regime far = kRegimes[0];
   TestDeck deck = regimeDeck(far);
   deck.points = {};
-  deck.x = {0, 1000, 100};
+  deck.x = {0, 1000, 1000};
   makeJob(dir.path(), "job", deck);
   const ProgramRun grid = runReport(dir.path(), {"--csv=distributions", "job"});
   const auto cells = csvCells(grid.out);
   ASSERT_EQ(cells.size(), 2u);
-  EXPECT_GT(std::stod(cells[1][14]), 0.5);
-  EXPECT_NE(grid.err.find("in the distribution at time 20000, at the node (x "), std::string::npos) << grid.err;
-  // With a threshold above every value of either evaluation (the rule gives
-  // 6.8 times CO at x = 900), nothing is compared.
-  const ProgramRun above = runReport(dir.path(), {"--csv=distributions", "--threshold=10", "job"});
+  EXPECT_EQ(cells[1][2], "1");  // the file's largest value
+  EXPECT_GT(std::stod(cells[1][14]), 0.99);
+  EXPECT_NE(grid.err.find("in the distribution at time 20000, at the node (x 1000, y 0, z 2.5): "),
+            std::string::npos)
+      << grid.err;
+  // With a threshold above every value, nothing is compared.
+  const ProgramRun above = runReport(dir.path(), {"--csv=distributions", "--threshold=2", "job"});
   const auto aboveCells = csvCells(above.out);
   ASSERT_EQ(aboveCells.size(), 2u);
   EXPECT_EQ(aboveCells[1][14], "");
