@@ -1,6 +1,8 @@
 """A parameter study end to end, as README shows it: examples/sweep/make-decks
 writes 20 decks (5 velocities by 4 dispersivities), GNU parallel runs them two
 at a time, and kolvex5i-report --csv=points turns all of them into one table.
+The Slurm script beside make-decks runs its first task as an array task
+would (SLURM_ARRAY_TASK_ID set, the programs on PATH).
 Checked: the table's header, rows and columns; every job's rows are those of
 a report of that job alone; the points are the deck's; the peaks fall as the
 velocity falls at the far points; with a threshold the same rows carry the
@@ -22,8 +24,8 @@ COLUMNS = ["job", "point", "x", "y", "z", "peak", "peak_time", "first_time_above
 POINTS = [("25", "0", "4"), ("75", "0", "4"), ("75", "10", "4")]  # the example deck's
 
 
-def run(command, cwd):
-    done = subprocess.run(command, cwd=cwd, capture_output=True, text=True)
+def run(command, cwd, env=None):
+    done = subprocess.run(command, cwd=cwd, capture_output=True, text=True, env=env)
     if done.returncode != 0:
         sys.exit(f"{' '.join(command)}: status {done.returncode}\n{done.stdout}{done.stderr}")
     return done
@@ -42,6 +44,11 @@ def main():
         decks = sorted(name for name in os.listdir(os.path.join(work, "sweep")) if name.endswith(".INP"))
         check(len(decks) == 20, f"{len(decks)} decks, not 20")
         jobs = [f"sweep/{name[:-4]}" for name in decks]
+        task = dict(os.environ, SLURM_ARRAY_TASK_ID="0",
+                    PATH=os.path.dirname(os.path.abspath(program)) + os.pathsep + os.environ["PATH"])
+        run(["bash", os.path.join(os.path.dirname(make_decks), "sweep.sbatch")], work, task)
+        check(os.path.isfile(os.path.join(work, jobs[0] + ".OBS")), "the Slurm task ran no job")
+        check(not os.path.exists(os.path.join(work, jobs[1] + ".OBS")), "the Slurm task ran another job")
         run([parallel, "--will-cite", "--halt", "now,fail=1", "-j", "2", program, "--threads", "1", "{}",
              ":::"] + jobs, work)
         table = run([report, "--csv=points"] + jobs, work)
