@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "solution/accurate-evaluation.h"
 #include "solution/grid-evaluator.h"
@@ -30,6 +31,20 @@ double floorOf(double CO) { return kAccurateAbsoluteError / kComparedShare * std
 // The larger of two values, passing over one that is not a number.
 double largerOf(double a, double b) { return std::isnan(a) ? b : (std::isnan(b) ? a : std::max(a, b)); }
 
+// The distinct values of a coordinate (by bits) and each point's index among
+// them: points that share an x share the rule's time factors, and so on, so
+// each time tabulates no more than the run did.
+std::vector<double> distinct(std::span<const double> values, std::vector<std::size_t> &index) {
+  std::vector<double> unique;
+  for (const double &v : values) {
+    auto at = std::find_if(unique.begin(), unique.end(),
+                           [&](double u) { return std::memcmp(&u, &v, sizeof u) == 0; });
+    index.push_back(static_cast<std::size_t>(at - unique.begin()));
+    if (at == unique.end()) unique.push_back(v);
+  }
+  return unique;
+}
+
 void consider(RuleError &error, double rule, double accurate, double level, std::size_t where) {
   // A rule value that is not finite is always worth telling.
   const bool compared = !std::isfinite(rule) || rule >= level || accurate >= level;
@@ -50,6 +65,8 @@ std::vector<RuleError> compareCurves(const SolutionParameters &p, const RunInput
   const std::size_t NOBS = static_cast<std::size_t>(deck.NOBS), NBTC = T.size();
   const std::span<const double> x{deck.XOBS.data(), NOBS}, y{deck.YOBS.data(), NOBS},
       z{deck.ZOBS.data(), NOBS};
+  std::vector<std::size_t> ix, iy, iz;
+  const std::vector<double> xs = distinct(x, ix), ys = distinct(y, iy), zs = distinct(z, iz);
   // [point][time], both ways.
   std::vector<std::vector<double>> rule(NOBS, std::vector<double>(NBTC)), accurate = rule;
   parallelFor((NBTC + kRun - 1) / kRun, [&](std::size_t r) {
@@ -58,10 +75,10 @@ std::vector<RuleError> compareCurves(const SolutionParameters &p, const RunInput
     double CN[kMaxObservationPoints];
     for (std::size_t n = r * kRun; n < std::min(NBTC, (r + 1) * kRun); ++n) {
       quadrature.setTime(T[n]);
-      quadrature.tabulate(x, y, z);
+      quadrature.tabulate(xs, ys, zs);
       curves.advance(T[n], CN);
       for (std::size_t i = 0; i < NOBS; ++i) {
-        rule[i][n] = quadrature.concentration(i, i, i, deck.CO);
+        rule[i][n] = quadrature.concentration(ix[i], iy[i], iz[i], deck.CO);
         accurate[i][n] = deck.CO * CN[i];
       }
     }
