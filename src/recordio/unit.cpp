@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -185,12 +186,14 @@ bool InputFile::fill() {
     start_ = 0;
   }
   char block[65536];
+  // Reading the console may wait for the user: a signal meanwhile ends the
+  // run from its handler (nothing is open to be completed yet).
+  const bool console = fd_ == STDIN_FILENO;
+  if (console) beginConsoleWait();
   for (;;) {
     ssize_t n = ::read(fd_, block, sizeof block);
-    if (n < 0 && errno == EINTR) {
-      pollInterruption();  // a signal while the console waits ends the run
-      continue;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (console) endConsoleWait();
     if (n < 0) readError_ = 39;
     if (n <= 0) {
       eof_ = true;
@@ -269,6 +272,19 @@ void ConsoleOutput::emit(std::string_view text) {
   if (buffer_.size() >= (terminal_ ? 4096 : kBlock)) flush();
 }
 
+namespace {
+
+// The interval within which a terminal's overprinted records may be left out.
+constexpr std::int64_t kFrameNanoseconds = 1'000'000'000 / 30;
+
+std::int64_t steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 void ConsoleOutput::writeRecord(std::string_view record) {
   pollInterruption();
   if (!terminal_) {
@@ -278,6 +294,27 @@ void ConsoleOutput::writeRecord(std::string_view record) {
     return;
   }
   if (!record.empty() && record.front() == '+') {
+    // A held record that this one covers whole is left out; one it would
+    // not cover goes to the screen first.
+    if (holding_ && held_.size() > record.size()) release();
+    held_.assign(record);
+    holding_ = true;
+    // At most one frame each 1/30 s reaches the terminal.
+    if (steadyNanoseconds() - lastShown_ >= kFrameNanoseconds) flush();
+    return;
+  }
+  release();
+  show(record);
+}
+
+void ConsoleOutput::release() {
+  if (!holding_) return;
+  holding_ = false;
+  show(held_);
+}
+
+void ConsoleOutput::show(std::string_view record) {
+  if (!record.empty() && record.front() == '+') {
     if (pending_) emit("\r");
   } else if (pending_) {
     emit("\n");
@@ -285,6 +322,7 @@ void ConsoleOutput::writeRecord(std::string_view record) {
   if (!record.empty()) record.remove_prefix(1);
   emit(record);
   pending_ = true;
+  lastShown_ = steadyNanoseconds();
 }
 
 void ConsoleOutput::writeRecordBlock(std::string_view block) {
@@ -303,6 +341,7 @@ void ConsoleOutput::writeRecordBlock(std::string_view block) {
 }
 
 void ConsoleOutput::endPendingLine() {
+  release();
   if (terminal_ && pending_) {
     emit("\n");
     pending_ = false;
@@ -310,6 +349,7 @@ void ConsoleOutput::endPendingLine() {
 }
 
 void ConsoleOutput::flush() {
+  release();
   // Console output that cannot be shown is lost; the run and its files go on.
   writeAll(STDOUT_FILENO, buffer_.data(), buffer_.size());
   buffer_.clear();

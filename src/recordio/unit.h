@@ -169,6 +169,10 @@ class InputFile final : public Unit {
 // anything else starts a new line) and a record's line end is emitted only
 // when the next record begins, before a console read, or at the end of the
 // run; otherwise every record is written whole, followed by CR LF.
+// On a terminal, a "+" record that the next "+" record would overprint
+// within the same 1/30 s, and cover whole, is left out: the screen shows the
+// same final state, and a run of many progress records is not paced by the
+// terminal. Redirected or piped, every record is written.
 class ConsoleOutput final : public Unit, public RecordSink {
  public:
   static ConsoleOutput &instance();
@@ -187,9 +191,16 @@ class ConsoleOutput final : public Unit, public RecordSink {
   ConsoleOutput();
   void emit(std::string_view text);
 
+  // Shows the held "+" record, if any.
+  void release();
+  void show(std::string_view record);
+
   bool terminal_ = false;
   bool pending_ = false;  // a shown line still waits for its line end
   std::string buffer_;
+  bool holding_ = false;  // a "+" record waits in held_ (terminal only)
+  std::string held_;
+  std::int64_t lastShown_ = 0;  // steady clock of the last record shown [ns]
 };
 
 // A fixed-length text variable as the destination of an internal write. After

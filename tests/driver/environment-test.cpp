@@ -204,6 +204,9 @@ TEST(Environment, ASignalEndsTheRunAtARecordBoundary) {
         runProgramWithin(builtProgram(), dir.path(), "case\n", 600s, SignalAt{c.signal, c.after});
     ASSERT_FALSE(run.timedOut);
     if (run.signal == 0 && run.run.status == 0) continue;  // finished before the signal
+    // Under the emulator a signal may come before the program has set up its
+    // handlers: it then ends by the signal with nothing written.
+    if (run.signal == c.signal && run.run.err.empty() && !fs::exists(dir / "case.LST")) continue;
     ++interrupted;
     // Ended by the signal itself, so that a calling shell sees it.
     EXPECT_EQ(run.signal, c.signal);
@@ -218,6 +221,21 @@ TEST(Environment, ASignalEndsTheRunAtARecordBoundary) {
     }
   }
   EXPECT_GE(interrupted, 2) << "the runs ended before their signals";
+}
+
+// Ctrl-C while the program waits for the JOBID: no job file is open yet, so
+// the run ends at once, with its line, by the signal.
+TEST(Environment, ASignalAtThePromptEndsTheRun) {
+  TempDir dir;
+  writeFile(dir / "case.INP", Deck{}.text());
+  // Standard input a named pipe open for reading and writing: the read waits.
+  const TimedRun run = runProgramWithin(throughShell("mkfifo wait && exec \"$@\" 0<>wait"), dir.path(), "",
+                                        60s, SignalAt{SIGINT, 1500ms});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, SIGINT);
+  EXPECT_EQ(run.run.err, "kolvex5i: interrupted by signal 2 (SIGINT)\r\n");
+  EXPECT_NE(run.run.out.find("INPUT JOBID FOR FILE SPECIFICATION: "), std::string::npos);
+  for (const char *name : kJobFiles) EXPECT_FALSE(fs::exists(dir / name)) << name;
 }
 
 TEST(Environment, ALineThatNeverEndsIsARefusedRead) {
