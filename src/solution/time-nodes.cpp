@@ -25,27 +25,38 @@ namespace {
 
 // The rules a panel may take and the rate times width up to which each
 // integrates exp(r u) to a relative error of 1e-13 (measured in 40-digit
-// arithmetic: 0.5, 1.5, 7.5, 22 and 43), with a margin.
+// arithmetic: 0.5, 1.5, 7.5, 22 and 43).
 struct PanelRule {
   std::int32_t N;
   double reach;
 };
-constexpr PanelRule kPanelRules[] = {{4, 0.3}, {6, 1.2}, {10, 6.0}, {15, 18.0}, {20, 36.0}};
-constexpr double kWidestReach = 36.0;
+constexpr PanelRule kPanelRules[] = {{4, 0.4}, {6, 1.4}, {10, 7.0}, {15, 21.0}, {20, 42.0}};
+constexpr double kWidestReach = 42.0;
 
-// A bell of curvature c counts as the rate kBellWeight sqrt(c): a 20-point
-// panel then spans 36/5 = 7.2 of its widths, where 8 still gives 1e-13.
-constexpr double kBellWeight = 5.0;
-// The lateral factors' smoothness: no panel is longer than 36/24 = 1.5 in u,
-// and shorter panels take proportionally fewer points.
-constexpr double kLateralRate = 24.0;
+// A bell of curvature c = 1/w^2 counts as the rate kBellWeight sqrt(c),
+// added to the slope: a 20-point panel centred on it spans h widths with
+// h (h/2 + 3) = 42, h = 6.6 (8 still gives 1e-13 anywhere on the bell).
+constexpr double kBellWeight = 3.0;
+// The lateral factors' smoothness: no panel is longer than 42/12 = 3.5 in u,
+// and shorter panels take proportionally fewer points. (At 42/4 lateral
+// factors that change from 0 to 1 within a panel give errors of 1e-8.)
+constexpr double kLateralRate = 12.0;
 // Near an open right end a lateral factor may rise as steeply as exp(-c/s)
 // allows while still counting; at a distance d from the end only rates up to
-// kEndReach / d matter (a steeper one has fallen by e^-15 there), so the
-// panels grow in proportion to their distance from the end.
-constexpr double kEndReach = 15.0;
+// kEndReach / d matter (a steeper one has fallen by e^-8 there, where the
+// panel's error on it is far below its share), so the panels grow in
+// proportion to their distance from the end.
+constexpr double kEndReach = 8.0;
 // Nodes whose term is below this share of the tail bound are left out.
 constexpr double kDroppedShare = 1e-3;
+// Where the whole integrand stays far below the tail bound (long after the
+// plume passed, far ahead of it) the tails are cut relative to its largest
+// value instead, at e^-37 = 1e-16 of it, so that small values fade smoothly
+// rather than drop to what is left of an earlier time's; an integrand below
+// e^-92 = 1e-40 everywhere is taken as 0 (a .UCN float holds nothing below
+// 1e-38).
+constexpr double kRelativeCut = 37.0;
+constexpr double kNothingLeft = -92.0;
 // A guard against parameters that have no tails (a flushed to 0): the
 // integral is then cut here rather than walked forever.
 constexpr int kMaxPanels = 4096;
@@ -122,6 +133,20 @@ class Walk {
   double uB_ = 0, steepest_ = 0;
 };
 
+// The smallest value of psi on [uA, uB]: at an end, or at psi's local
+// minimum s1 = 2a / (1/2 + sqrt(1/4 + 4ab)), which exists when 1/4 + 4ab >= 0
+// (the smaller root of b s^2 + s/2 - a = 0).
+double lowestExponent(const Exponent &e, double uA, double uB) {
+  double lowest = e.value(uB, math::exp(uB));
+  if (uA > -std::numeric_limits<double>::infinity()) lowest = std::min(lowest, e.value(uA, math::exp(uA)));
+  const double disc = 0.25 + 4.0 * (e.a() * e.b());
+  if (disc >= 0.0) {
+    const double u1 = math::log((2.0 * e.a()) / (0.5 + std::sqrt(disc)));
+    if (u1 > uA && u1 < uB) lowest = std::min(lowest, e.value(u1, math::exp(u1)));
+  }
+  return lowest;
+}
+
 void addPanel(const Exponent &e, double lo, double hi, const GaussLegendreRule &rule, double dropBelow,
               TimeNodes &nodes) {
   const double half = 0.5 * (hi - lo);
@@ -129,7 +154,7 @@ void addPanel(const Exponent &e, double lo, double hi, const GaussLegendreRule &
   auto add = [&](double u, double w) {
     const double s = math::exp(u);
     const double weight = (half * w) * math::exp(-e.value(u, s));
-    if (!(weight >= dropBelow)) return;  // also drops a NaN weight's node
+    if (!(weight >= dropBelow && weight > 0.0)) return;  // also drops a NaN weight's node
     nodes.s.push_back(s);
     nodes.weight.push_back(weight);
   };
@@ -151,9 +176,14 @@ void placeTimeNodes(const SolutionParameters &p, double x, double tA, double tB,
   if (!(tB > tA)) return;
 
   const Exponent e(p, x, tB);
-  const double logScale = math::log((4.0 * nodes.prefactor) / kTimeTailBound);
   const double uA = tA > 0.0 ? math::log(tA) : -std::numeric_limits<double>::infinity();
   const double uB = math::log(tB);
+  // log(4 prefactor / cut), the cut being what a tail may hold: the tail
+  // bound, or a far smaller share of the integrand's largest value.
+  const double logFactor = math::log(4.0 * nodes.prefactor);
+  const double logPeak = logFactor - lowestExponent(e, uA, uB);
+  if (!(logPeak >= kNothingLeft)) return;
+  const double logScale = std::max(logFactor - math::log(kTimeTailBound), kRelativeCut - (logPeak - logFactor));
   Walk walk(e, logScale, uA);
 
   // Start at tB, or where the right tail stops counting: psi has its one
@@ -184,7 +214,7 @@ void placeTimeNodes(const SolutionParameters &p, double x, double tA, double tB,
     walk.openEnd(uB, std::max(0.0, logScale - e.value(uB, math::exp(uB))));
   }
 
-  const double dropBelow = (kDroppedShare * kTimeTailBound) / (4.0 * nodes.prefactor);
+  const double dropBelow = kDroppedShare * math::exp(-logScale);
   double hi = start;
   while (nodes.panels < kMaxPanels && hi > uA && !walk.leftTailNegligible(hi)) {
     const double rateAtHi = walk.rate(hi);
