@@ -9,8 +9,9 @@
 // against 25-digit references over the regimes of the field), and it never
 // overflows to NaN or infinity where CN is finite. NGAUSS is not used.
 //
-// Requires what the run's domain checks guarantee: DXR, DYR, DZR > 0,
-// HALFW >= 0, Z1 <= Z2. Runs in the program's floating-point mode (flush to
+// Requires what the run's domain checks guarantee: DXR, DYR, DZR > 0 (with
+// Z1 > Z2 or HALFW < 0, which the checks refuse, a factor turns negative as
+// in the formula). Runs in the program's floating-point mode (flush to
 // zero); every value has the same bits in the 32-bit and 64-bit builds.
 //
 // Example (V = 0.1, ALPHAL = 10, ALPHATH = 1, ALPHATV = 0.1, DE = 0, R = 1,
