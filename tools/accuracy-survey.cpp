@@ -21,7 +21,19 @@ namespace {
 struct Case {
   kolvex::RunInput deck;
   double x, y, z, t;
+  double arrivals;  // t in arrival times x R / V
 };
+
+// Within 0.1 of the source plane (at the times of the arrival at 1 and
+// after); or a moderate front (x / ALPHAL up to 100)
+// at up to 30 arrival times; or the rest.
+enum class Kind { kNearSource, kModerate, kOther };
+
+Kind kindOf(const Case &c) {
+  if (c.x <= 0.1) return Kind::kNearSource;
+  if (c.x / c.deck.ALPHAL <= 100.0 && c.arrivals <= 30.0) return Kind::kModerate;
+  return Kind::kOther;
+}
 
 std::vector<Case> regimes() {
   std::vector<Case> cases;
@@ -29,11 +41,11 @@ std::vector<Case> regimes() {
   const double decays[][2] = {{0.0, 0.0}, {1e-3, 5e-4}};
   for (double V : {0.01, 0.03, 0.1, 0.3, 1.0})
     for (double ALPHAL : {0.1, 0.3, 1.0, 3.0, 10.0, 50.0})
-      for (double x : {0.3, 1.0, 3.0, 10.0, 30.0, 100.0, 300.0, 1000.0})
+      for (double x : {0.001, 0.01, 0.1, 0.3, 1.0, 3.0, 10.0, 30.0, 100.0, 300.0, 1000.0})
         for (double arrivals : {0.3, 0.6, 0.9, 1.0, 1.2, 2.0, 5.0, 30.0, 1e3, 1e4})
           for (const auto &point : points)
             for (const auto &decay : decays) {
-              if (x / ALPHAL < 1.0 || x / ALPHAL > 1e4) continue;
+              if (x > 0.1 && (x / ALPHAL < 1.0 || x / ALPHAL > 1e4)) continue;
               Case c;
               kolvex::RunInput &d = c.deck;
               d.V = V;
@@ -50,7 +62,10 @@ std::vector<Case> regimes() {
               c.x = x;
               c.y = point[0];
               c.z = point[1];
-              c.t = arrivals * x / V;
+              // Close to the source plane the times are those of the
+              // arrival at 1 (length unit): long after the front passed.
+              c.t = arrivals * std::max(x, 1.0) / V;
+              c.arrivals = c.t * V / x;
               cases.push_back(c);
             }
   return cases;
@@ -62,21 +77,26 @@ int main() {
   _mm_setcsr(_mm_getcsr() | 0x8040u);  // the run's flush-to-zero and denormals-are-zero
   const std::vector<Case> cases = regimes();
   std::vector<double> accurate;
-  std::size_t counted = 0;
+  std::size_t counted = 0, counts[3] = {0, 0, 0};
   for (const Case &c : cases) {
     const kolvex::SolutionParameters p = kolvex::deriveSolutionParameters(c.deck);
     accurate.push_back(kolvex::accurateConcentration(p, c.x, c.y, c.z, c.t));
-    if (accurate.back() >= 1e-6) ++counted;
+    if (accurate.back() >= 1e-6) {
+      ++counted;
+      ++counts[static_cast<int>(kindOf(c))];
+    }
   }
-  std::printf("%zu cases (V 0.01 to 1, ALPHAL 0.1 to 50, x 0.3 to 1000 with x / ALPHAL from 1 to 1e4,\n"
-              "t from 0.3 to 1e4 arrival times, centre line, off axis, above the source, with and\n"
-              "without decay); %zu with a value of at least 1e-6 CO are counted.\n\n",
-              cases.size(), counted);
-  std::printf("| NGAUSS | off by more than 0.1 %% | off by more than 10 %% | worst ratio (low) | worst ratio (high) |\n");
-  std::printf("|---|---|---|---|---|\n");
+  std::printf("%zu cases (V 0.01 to 1, ALPHAL 0.1 to 50, x 0.001 to 1000 with x / ALPHAL from 1 to\n"
+              "1e4 beyond x = 0.1, t from 0.3 to 1e4 arrival times, centre line, off axis, above the\n"
+              "source, with and without decay); the %zu with a value of at least 1e-6 CO are\n"
+              "counted: %zu within 0.1 of the source plane, %zu moderate (x / ALPHAL up to 100,\n"
+              "t up to 30 arrival times), %zu others.\n\n",
+              cases.size(), counted, counts[0], counts[1], counts[2]);
+  std::printf("| NGAUSS | off by > 0.1 %% | off by > 10 %% | moderate, > 0.1 %% | near source, > 0.1 %% | lowest ratio | highest ratio |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
   kolvex::QuadratureScratch scratch;
   for (std::int32_t NGAUSS : {20, 60, 104, 256}) {
-    std::size_t small = 0, large = 0, lowAt = 0, highAt = 0;
+    std::size_t small = 0, large = 0, lowAt = 0, highAt = 0, kindSmall[3] = {0, 0, 0};
     double low = 1.0, high = 1.0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
       if (!(accurate[i] >= 1e-6)) continue;
@@ -87,13 +107,18 @@ int main() {
       kolvex::PTCONC(p, scratch, c.x, c.y, c.z, c.t, CN);
       const double ratio = CN / accurate[i];
       const double error = std::fabs(ratio - 1.0);
-      if (!(error <= 1e-3)) ++small;
+      if (!(error <= 1e-3)) {
+        ++small;
+        ++kindSmall[static_cast<int>(kindOf(c))];
+      }
       if (!(error <= 0.1)) ++large;
       if (ratio < low) low = ratio, lowAt = i;
       if (ratio > high) high = ratio, highAt = i;
     }
-    std::printf("| %d | %.1f %% | %.1f %% | %.3g | %.3g |\n", NGAUSS, 100.0 * small / counted,
-                100.0 * large / counted, low, high);
+    std::printf("| %d | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.3g | %.3g |\n", NGAUSS,
+                100.0 * small / counted, 100.0 * large / counted, 100.0 * kindSmall[1] / counts[1],
+                100.0 * kindSmall[0] / counts[0], low, high);
+    std::fflush(stdout);
     for (std::size_t at : {lowAt, highAt}) {
       const Case &c = cases[at];
       kolvex::SolutionParameters p = kolvex::deriveSolutionParameters(c.deck);

@@ -110,42 +110,75 @@ class Integrand:
         lateral = sum(min(c / s, 200.0) for c in self.offsets)
         return abs(slope) + math.sqrt(abs(curvature)) + lateral
 
-    def logBound(self, u):
-        """log of 4 * prefactor * exp(-psi(u)) / |psi'(u)|: the tail beyond u, where convex."""
-        s = math.exp(u)
-        slope = -self.a / s + self.b * s + 0.5
-        psi = float(self.exponent(mp.mpf(u)))
-        return math.log(4 * float(self.pref)) - psi - math.log(max(abs(slope), 1e-300))
+    def logPeak(self, u):
+        """log of 4 * prefactor * exp(-psi(u)): the integrand's bound at u."""
+        return math.log(4 * float(self.pref)) - float(self.exponent(mp.mpf(u)))
 
-    def range(self):
-        """[uL, uR]: beyond both ends the integrand is below TAIL."""
+    def slope(self, u):
+        s = math.exp(u)
+        return -self.a / s + self.b * s + 0.5
+
+    def pieces(self):
+        """The stretches of u where the integrand can hold more than TAIL.
+
+        psi = a e^-u + b e^u + u/2 + const has at most two critical points,
+        the roots of b s^2 + s/2 - a = 0: a minimum u1 (the integrand's
+        peak) and, when b < 0, a maximum u2 (the integrand's dip). Between
+        them the integrand is monotone, so on each stretch the part that
+        counts is one interval next to its larger end, found by halving.
+        """
         U = math.log(float(self.t))
-        # The exponent's minimum over s > 0 (b s^2 + s / 2 - a = 0), if any.
         a, b = self.a, self.b
         disc = 0.25 + 4 * a * b
-        if disc >= 0:
-            centre = math.log(2 * a / (0.5 + math.sqrt(disc)))
+        u1 = math.log(2 * a / (0.5 + math.sqrt(disc))) if disc >= 0 else None
+        u2 = math.log((0.5 + math.sqrt(disc)) / (2 * -b)) if disc >= 0 and b < 0 else None
+        cut = math.log(TAIL)
+        # |psi'| never falls below m when psi has no critical point.
+        m = 2 * math.sqrt(a * -b) - 0.5 if disc < 0 else None
+
+        def leftNegligible(u):
+            slope = self.slope(u)
+            if slope >= 0:
+                return False
+            least = abs(slope) if m is None else min(abs(slope), m)
+            return self.logPeak(u) - math.log(least) < cut
+
+        def halve(ok, lo, hi):
+            """The boundary between not ok (at lo) and ok (at hi)."""
+            for _ in range(80):
+                mid = 0.5 * (lo + hi)
+                if ok(mid):
+                    hi = mid
+                else:
+                    lo = mid
+            return lo if not ok(lo) else hi
+
+        out = []
+        # The stretch rising to u1 (or to U when there is no peak before it).
+        top = U if u1 is None or u1 >= U else u1
+        lo = top - 1.0
+        while not leftNegligible(lo):
+            lo -= 1.0
+        lo = halve(lambda u: not leftNegligible(u), lo, top)
+        if u1 is not None and u1 < U:
+            # Falling from u1 to u2 (or to U), then rising again to U.
+            end = U if u2 is None or u2 >= U else u2
+            length = end - u1 + 1.0
+            fall = lambda u: self.logPeak(u) + math.log(length) < cut
+            right = halve(lambda u: not fall(u), end, u1) if fall(end) else end
+            out.append((lo, right))
+            if u2 is not None and u2 < U:
+                length = U - u2 + 1.0
+                rise = lambda u: self.logPeak(u) + math.log(length) < cut
+                if not rise(U):
+                    left = halve(lambda u: not rise(u), u2, U) if rise(u2) else u2
+                    if left <= right:
+                        out[-1] = (lo, U)
+                    else:
+                        out.append((left, U))
         else:
-            centre = U
-        centre = min(centre, U)
-        uL = centre - 1.0
-        while True:
-            s = math.exp(uL)
-            slope = -a / s + b * s + 0.5
-            convex = a / s + b * s > 0
-            if slope < 0 and convex and self.logBound(uL) < math.log(TAIL):
-                break
-            uL -= 1.0
-        uR = U
-        if b > 0 and centre < U:
-            u = centre + 1.0
-            while u < U:
-                s = math.exp(u)
-                if -a / s + b * s + 0.5 > 0 and self.logBound(u) < math.log(TAIL):
-                    uR = u
-                    break
-                u += 1.0
-        return uL, uR
+            out.append((lo, top))
+        return out
 
 
 def gaussLegendre(n):
@@ -193,9 +226,10 @@ def reference(case):
     if t <= 0:
         return mp.mpf(0), mp.mpf(0)
     f = Integrand(case)
-    lo, hi = f.range()
-    first = f.pref * integrate(f, lo, hi, 1.0, 20)
-    second = f.pref * integrate(f, lo, hi, 0.5, 24)
+    first = second = mp.mpf(0)
+    for lo, hi in f.pieces():
+        first += f.pref * integrate(f, lo, hi, 1.0, 20)
+        second += f.pref * integrate(f, lo, hi, 0.5, 24)
     return first, second
 
 
@@ -281,8 +315,11 @@ def main():
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         here, '..', 'tests', 'solution', 'accurate-references.txt')
     all_cases = cases()
+    results = []
     with multiprocessing.Pool(2) as pool:
-        results = pool.map(work, all_cases, chunksize=1)
+        for n, result in enumerate(pool.imap(work, all_cases, chunksize=1)):
+            results.append(result)
+            print('%d/%d %s' % (n + 1, len(all_cases), result[0]), file=sys.stderr, flush=True)
     bad = [(row, diff) for row, ok, diff in results if not ok]
     for row, diff in bad:
         print('not converged (difference %s): %s' % (diff, row), file=sys.stderr)

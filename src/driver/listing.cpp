@@ -41,7 +41,7 @@ constexpr FormatSpec kInflow{
     R"(10X, "INITIAL CONCENTRATION CO            = ", 1P, E12.3, /, )"
     R"(10X, "SOURCE DECAY CONSTANT               = ", 1P, E12.3, /)"};
 constexpr FormatSpec kAccurate{
-    R"(10X, "ACCURATE EVALUATION, RELATIVE ERROR < ", 1P, E12.3, ", NGAUSS NOT USED", /)"};
+    R"(10X, "ACCURATE EVALUATION, RELATIVE ERROR < ", 1P, E12.3, ", NGAUSS NOT USED")"};
 
 }  // namespace
 

@@ -15,9 +15,8 @@ namespace kolvex {
 // listing: it stops after line 42 when the Gauss count is bad, and returns
 // that check's failure; after line 48 it returns the failure of the source
 // concentration check, if any. The caller ends the run on a failure. With
-// Evaluation::kAccurate line 49 reads
-// "          ACCURATE EVALUATION, RELATIVE ERROR <    1.000E-09, NGAUSS NOT USED"
-// and line 50 is empty.
+// Evaluation::kAccurate one line follows, the 49th and last:
+// "          ACCURATE EVALUATION, RELATIVE ERROR <    1.000E-09, NGAUSS NOT USED".
 [[nodiscard]] CheckFailure writeListing(OutputFile &listing, const RunInput &input,
                                         Evaluation evaluation = Evaluation::kTabulated);
 

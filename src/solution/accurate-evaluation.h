@@ -9,8 +9,9 @@
 // against 25-digit references over the regimes of the field), and it never
 // overflows to NaN or infinity where CN is finite. NGAUSS is not used.
 //
-// Requires what the run's domain checks guarantee: DXR, DYR, DZR > 0,
-// HALFW >= 0, Z1 <= Z2. Runs in the program's floating-point mode (flush to
+// Requires what the run's domain checks guarantee: DXR, DYR, DZR > 0 (with
+// Z1 > Z2 or HALFW < 0, which the checks refuse, a factor turns negative as
+// in the formula). Runs in the program's floating-point mode (flush to
 // zero); every value has the same bits in the 32-bit and 64-bit builds.
 //
 // Example (V = 0.1, ALPHAL = 10, ALPHATH = 1, ALPHATV = 0.1, DE = 0, R = 1,
@@ -19,11 +20,13 @@
 //
 //   SolutionParameters p;  p.VR = 0.1; p.DXR = 1; p.DYR = 0.1; p.DZR = 0.01;
 //   p.HALFW = 10; p.Z1 = 0; p.Z2 = 5;
-//   double CN = accurateConcentration(p, 50, 0, 2.5, 500);   // 0.34873412414588572
+//   double CN = accurateConcentration(p, 50, 0, 2.5, 500);
+//   // CN = 0.34873412414588584 (the integral: 0.348734124145885723...)
 //   std::vector<double> x{25, 50}, y{0, 15}, z{2.5};
 //   std::vector<double> C(4);
 //   evaluateGridAccurately(p, 500, x, y, z, 100.0, C.data());
-//   // C[1] == 100.0 * CN exactly; C[3] = 100 * 0.10676417624284907...
+//   // C[1] == 100.0 * CN exactly; C[3] = 10.676417624284911 (x 50, y 15;
+//   // the integral: 100 * 0.106764176242849073...)
 #pragma once
 
 #include <cstddef>

@@ -40,6 +40,7 @@ bool bitsLess(double a, double b) {
 }  // namespace
 
 double band(double lower, double upper, double spread) {
+  if (lower > upper) return -band(upper, lower, spread);
   return fromEnds(lower < 0.0, endValues(std::fabs(lower), spread), upper < 0.0,
                   endValues(std::fabs(upper), spread));
 }
@@ -50,13 +51,15 @@ void BandTable::clear() {
   upperSlot_.clear();
   lowerSign_.clear();
   upperSign_.clear();
+  reversed_.clear();
   pendingLower_.clear();
   pendingUpper_.clear();
 }
 
 void BandTable::add(double lower, double upper) {
-  pendingLower_.push_back(lower);
-  pendingUpper_.push_back(upper);
+  reversed_.push_back(lower > upper ? 1 : 0);
+  pendingLower_.push_back(lower > upper ? upper : lower);
+  pendingUpper_.push_back(lower > upper ? lower : upper);
 }
 
 void BandTable::share() {
@@ -87,9 +90,11 @@ void BandTable::share() {
 
 void BandTable::evaluate(double spread, BandEnd *scratch, double *out) const {
   for (std::size_t d = 0; d < magnitude_.size(); ++d) scratch[d] = endValues(magnitude_[d], spread);
-  for (std::size_t j = 0; j < lowerSlot_.size(); ++j)
-    out[j] = fromEnds(lowerSign_[j] < 0, scratch[lowerSlot_[j]], upperSign_[j] < 0,
-                      scratch[upperSlot_[j]]);
+  for (std::size_t j = 0; j < lowerSlot_.size(); ++j) {
+    const double b = fromEnds(lowerSign_[j] < 0, scratch[lowerSlot_[j]], upperSign_[j] < 0,
+                              scratch[upperSlot_[j]]);
+    out[j] = reversed_[j] ? -b : b;
+  }
 }
 
 }  // namespace kolvex

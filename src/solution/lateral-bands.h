@@ -12,12 +12,13 @@
 
 namespace kolvex {
 
-// erfc(lower / spread) - erfc(upper / spread) for lower <= upper and a
-// spread > 0: the integral of 2/sqrt(pi) exp(-w^2) over the band, from erf at
-// the ends when the band reaches below 0.5 from 0 and from erfc when it lies
-// beyond, mirrored when it lies below 0. band(-10, 10, 20) = 2 erf(0.5) =
-// 1.0410143720079...; band(3, 3, 1) = 0; band(-30, -29.9, 1) =
-// erfc(29.9) - erfc(30) > 0 where 2 - 2 would give 0.
+// erfc(lower / spread) - erfc(upper / spread) for a spread > 0: the integral
+// of 2/sqrt(pi) exp(-w^2) over the band, from erf at the ends when the band
+// reaches below 0.5 from 0 and from erfc when it lies beyond, mirrored when
+// it lies below 0; negative when lower > upper. band(-10, 10, 20) =
+// 2 erf(0.5) = 1.0410143720079...; band(3, 3, 1) = 0; band(-20, -19.9, 1) =
+// erfc(19.9) - erfc(20) > 0 where 2 - 2 would give 0; band(10, -10, 20) =
+// -band(-10, 10, 20).
 double band(double lower, double upper, double spread);
 
 // erf and erfc at one band end's |end| / spread, and whether that quotient
@@ -49,6 +50,7 @@ class BandTable {
   std::vector<double> magnitude_;  // distinct |end|, ascending
   std::vector<std::size_t> lowerSlot_, upperSlot_;
   std::vector<signed char> lowerSign_, upperSign_;  // -1 below 0, +1 otherwise
+  std::vector<char> reversed_;  // the row's ends were given upper first
   std::vector<double> pendingLower_, pendingUpper_;
 };
 

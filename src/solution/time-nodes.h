@@ -39,9 +39,10 @@ inline constexpr double kTimeTailBound = 1e-25;
 // an exponential exp(r u); the panels' widths and rules depend on x, tA, tB
 // and the parameters only, never on y or z, so that a grid column shares
 // them. Allocates only when the vectors must grow.
-// Example: V = 0.1, ALPHAL = 10, R = 1 (DXR = 1), x = 50, tA = 0, tB = 500
-// gives 10 panels of 10 to 20 points, and with the heavy deck's
-// parameters at x = 500, t = 3650 the peak is covered by panels 0.09 wide.
+// Example: VR = 0.1, DXR = 1, x = 50, tA = 0, tB = 500 gives 8 panels
+// and 146 nodes; with the heavy deck's parameters (VR = 0.0667, DXR = 0.667)
+// x = 500, tA = 0, tB = 3650 gives 4 panels and 77 nodes from s = 1139 to
+// 3645: before s = 1139 the front has not arrived (less than 1e-25).
 void placeTimeNodes(const SolutionParameters &p, double x, double tA, double tB, TimeNodes &nodes);
 
 }  // namespace kolvex

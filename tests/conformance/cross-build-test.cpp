@@ -2,7 +2,9 @@
 // other build's program (KOLVEX_OTHER_PROGRAM) must end with the same exit
 // status and leave the same standard output, standard error and files, byte
 // for byte, whether or not the case itself passes. Built only when the other
-// build's program is named at configure time.
+// build's program is named at configure time. The cases that compute values
+// (v_*) run again with --accurate, and so do a few decks made for that mode:
+// its bytes must be the same in both builds too.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -71,6 +73,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrossBuild, ::testing::ValuesIn(caseNames()),
                          [](const ::testing::TestParamInfo<std::string> &caseInfo) {
                            return testNameOf(caseInfo.param);
                          });
+
+std::vector<std::string> valueCaseNames() {
+  std::vector<std::string> names;
+  for (const std::string &name : caseNames())
+    if (name.rfind("v_", 0) == 0) names.push_back(name);
+  return names;
+}
+
+class CrossBuildAccurate : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CrossBuildAccurate, SameResults) {
+  const fs::path caseDir = casesDirectory() / GetParam();
+  const CaseMeta meta = readMeta(caseDir);
+  Program program = builtProgram();
+  program.arguments = {"--accurate"};
+  const CaseRun mine(caseDir, meta, program);
+  ASSERT_TRUE(mine.failureToRun().empty()) << "this build: " << mine.failureToRun();
+  const CaseRun other(caseDir, meta, Program{KOLVEX_OTHER_PROGRAM, KOLVEX_OTHER_EMULATOR, {}, {"--accurate"}});
+  ASSERT_TRUE(other.failureToRun().empty()) << "other build: " << other.failureToRun();
+  const std::vector<std::string> diffs = compareRuns(mine, other);
+  std::string report;
+  for (const std::string &d : diffs) report += "\n  " + d;
+  EXPECT_TRUE(diffs.empty()) << GetParam() << " with --accurate: the builds differ" << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(ValueCases, CrossBuildAccurate, ::testing::ValuesIn(valueCaseNames()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                           return testNameOf(info.param);
+                         });
+
+// Decks for the accurate mode's own paths: exponents that overflow apart at
+// long times with source decay, points within 1e-5 of the source plane and
+// beside its edges, a sharp front's curve carried over many times, points
+// below the source where the fixed rule's bands cancel.
+TEST(CrossBuildAccurateDecks, SameResults) {
+  const char *const kDecks[] = {
+      "Long decay\n0.01\n10\n1\n0.1\n0\n30\n0\n1\n104\n50\n20\n0\n5\n100\n0.01\n"
+      "2\n10 0 2.5\n100 0 8\n0 300000 25000\n"
+      "2\n75000 1e6\n0 200 50\n-20 20 10\n0 10 5\n",
+      "Near the source\n0.1\n0.1\n0.01\n0.001\n1e-5\n30\n1e-3\n1.5\n20\n50\n20\n0\n5\n1\n5e-4\n"
+      "3\n1e-5 9.99999 2.5\n1e-3 0 5.00001\n0.5 10.001 0\n0 100 0.5\n"
+      "1\n50\n0 0.02 0.005\n9.99 10.01 0.005\n4.99 5.01 0.01\n",
+      "Sharp front\n0.1\n0.1\n0.01\n0.001\n0\n30\n0\n1\n20\n50\n20\n-5\n5\n100\n0\n"
+      "2\n1000 0 0\n1000 12 -8\n9000 11000 10\n"
+      "1\n1e4\n980 1020 20\n0 20 10\n-30 0 10\n",
+  };
+  const Program other{KOLVEX_OTHER_PROGRAM, KOLVEX_OTHER_EMULATOR, {}, {"--accurate", "case"}};
+  Program mine = builtProgram();
+  mine.arguments = {"--accurate", "case"};
+  for (const char *deck : kDecks) {
+    SCOPED_TRACE(std::string(deck).substr(0, std::string(deck).find('\n')));
+    TempDir here, there;
+    writeFile(here / "case.INP", deck);
+    writeFile(there / "case.INP", deck);
+    const TimedRun a = runProgramWithin(mine, here.path(), "", std::chrono::seconds(300));
+    const TimedRun b = runProgramWithin(other, there.path(), "", std::chrono::seconds(300));
+    ASSERT_EQ(a.run.status, 0) << a.run.err;
+    ASSERT_EQ(b.run.status, 0) << b.run.err;
+    EXPECT_EQ(a.run.out, b.run.out);
+    for (const char *name : {"case.LST", "case.OBS", "case.CNF", "case.MSH", "case.ASC", "case.UCN"})
+      EXPECT_TRUE(readFile(here / name) == readFile(there / name)) << name << " differs between the builds";
+  }
+}
 
 }  // namespace
 }  // namespace kolvex::test::conformance

@@ -48,7 +48,7 @@ TEST(CommandLine, AJobIdArgumentRunsAsIfTyped) {
 // listed and not used, so it brings no report.
 TEST(CommandLine, AccurateRunWritesTheSameFilesWithItsOwnValues) {
   const char *const kAccurateLine =
-      "          ACCURATE EVALUATION, RELATIVE ERROR <    1.000E-09, NGAUSS NOT USED\r\n\r\n";
+      "          ACCURATE EVALUATION, RELATIVE ERROR <    1.000E-09, NGAUSS NOT USED\r\n";
   for (const char *NGAUSS : {"20", "8"}) {
     SCOPED_TRACE(NGAUSS);
     Deck deck;

@@ -3,7 +3,7 @@
 // status 1 and one line on standard error, or a report) or writes only finite
 // values, none below -1e-12 times the largest value of the run; rounding in a
 // difference of two erfc values near 2 may leave tiny negatives, a large one
-// is a fault.
+// is a fault. The same decks again with --accurate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,15 +121,19 @@ std::vector<double> resultValues(const fs::path &dir, int NOBS) {
   return values;
 }
 
-TEST(RandomDecks, StopWithAMessageOrGiveFiniteValuesThatAreNotNegative) {
+class RandomDecks : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(RandomDecks, StopWithAMessageOrGiveFiniteValuesThatAreNotNegative) {
   DeckDraw draw{20261216};
+  Program program = builtProgram();
+  if (*GetParam()) program.arguments = {GetParam()};
   int stopped = 0, complete = 0;
   for (int n = 0; n < 250; ++n) {
     const std::string deck = randomDeck(draw);
     SCOPED_TRACE("deck " + std::to_string(n) + ":\n" + deck);
     TempDir dir;
     writeFile(dir / "case.INP", deck);
-    const TimedRun run = runProgramWithin(builtProgram(), dir.path(), "case\n", 120s);
+    const TimedRun run = runProgramWithin(program, dir.path(), "case\n", 120s);
     ASSERT_EQ(run.startError, "");
     ASSERT_FALSE(run.timedOut);
     ASSERT_EQ(run.signal, 0);
@@ -163,6 +167,11 @@ TEST(RandomDecks, StopWithAMessageOrGiveFiniteValuesThatAreNotNegative) {
   EXPECT_GT(stopped, 25);
   EXPECT_GT(complete, 25);
 }
+
+INSTANTIATE_TEST_SUITE_P(Evaluations, RandomDecks, ::testing::Values("", "--accurate"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                           return std::string(*info.param ? "Accurate" : "Default");
+                         });
 
 }  // namespace
 }  // namespace kolvex::test
