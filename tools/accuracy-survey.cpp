@@ -116,8 +116,10 @@ int main() {
       if (ratio > high) high = ratio, highAt = i;
     }
     std::printf("| %d | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.3g | %.3g |\n", NGAUSS,
-                100.0 * small / counted, 100.0 * large / counted, 100.0 * kindSmall[1] / counts[1],
-                100.0 * kindSmall[0] / counts[0], low, high);
+                100.0 * static_cast<double>(small) / static_cast<double>(counted),
+                100.0 * static_cast<double>(large) / static_cast<double>(counted),
+                100.0 * static_cast<double>(kindSmall[1]) / static_cast<double>(counts[1]),
+                100.0 * static_cast<double>(kindSmall[0]) / static_cast<double>(counts[0]), low, high);
     std::fflush(stdout);
     for (std::size_t at : {lowAt, highAt}) {
       const Case &c = cases[at];

@@ -172,7 +172,7 @@ int main(int argc, char **argv) {
     fs::remove_all(dir);
     const char *goal = name == "heavy" ? "2" : name == "btc" ? "4" : "-";
     std::printf("%-8s %11.3f %9.2f %6s %9.1f%s\n", name.c_str(), run.seconds, run.seconds / wall[name],
-                goal, run.peakKiB / 1024.0, run.status == 0 ? "" : "  (exit status not 0)");
+                goal, static_cast<double>(run.peakKiB) / 1024.0, run.status == 0 ? "" : "  (exit status not 0)");
   }
   fs::remove_all(root);
 }

@@ -133,9 +133,9 @@ TEST_F(AccurateEvaluation, GridMatchesPointsBitForBitAndTheReferences) {
   std::vector<double> C(x.size() * y.size() * z.size());
   evaluateGridAccurately(p, grid[0].t, x, y, z, CO, C.data());
   for (const Reference &r : grid) {
-    const std::size_t i = std::find(x.begin(), x.end(), r.x) - x.begin();
-    const std::size_t j = std::find(y.begin(), y.end(), r.y) - y.begin();
-    const std::size_t k = std::find(z.begin(), z.end(), r.z) - z.begin();
+    const std::size_t i = static_cast<std::size_t>(std::find(x.begin(), x.end(), r.x) - x.begin());
+    const std::size_t j = static_cast<std::size_t>(std::find(y.begin(), y.end(), r.y) - y.begin());
+    const std::size_t k = static_cast<std::size_t>(std::find(z.begin(), z.end(), r.z) - z.begin());
     const double got = C[i + x.size() * (j + y.size() * k)];
     const double point = CO * accurateConcentration(p, r.x, r.y, r.z, r.t);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(point)) << r.line;
@@ -158,7 +158,7 @@ TEST_F(AccurateEvaluation, CarriedCurvesMatchTheReferences) {
   for (int n = 0; n <= 100; ++n) {
     const double t = n * 36.5;
     curves.advance(t, CN);
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
       if (n == 1) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(CN[i]),
                   std::bit_cast<std::uint64_t>(accurateConcentration(p, x[i], y[i], z[i], t)));
