@@ -7,7 +7,8 @@
 //
 // A deck that passes the reads but asks for more work than kWorkBudget
 // quadrature evaluations is not run (the program computes it, only slowly);
-// the fuzzer then drops the input.
+// the fuzzer then drops the input. A deck whose first byte is odd runs with
+// the accurate evaluation (--accurate), so the fuzzer reaches both.
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,15 +35,17 @@ std::string deckPath;
 const char *const kResultExtensions[] = {".LST", ".OBS", ".CNF", ".MSH", ".ASC", ".UCN"};
 
 // Quadrature evaluations the deck asks for, when its reads succeed; 0 when
-// the run ends during the reads (cheap).
-double workOf() {
+// the run ends during the reads (cheap). The accurate evaluation counts as
+// the largest rule (its panels hold a few hundred nodes at most, mostly far
+// fewer).
+double workOf(bool accurate) {
   kolvex::RunInput in;
   kolvex::InputFile deck;
   deck.open(55, deckPath);
   const bool failed = kolvex::readDeck(deck, in).has_value();
   deck.close();
   if (failed) return 0;
-  const double points = std::clamp(in.NGAUSS, 1, 256);
+  const double points = accurate ? 256 : std::clamp(in.NGAUSS, 1, 256);
   double work = 0;
   if (in.NOBS >= 1 && in.NOBS <= 10) {
     const std::int32_t NBTC = kolvex::countFromRange(in.tMIN, in.tMAX, in.DELt);
@@ -131,12 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (const char *extension : kResultExtensions) std::remove((jobBase + extension).c_str());
   kolvex::fuzz::writeWholeFile(deckPath, data, size);
   kolvex::fuzz::QuietStderr quiet;
-  if (workOf() > kWorkBudget) return -1;
+  const bool accurate = size > 0 && (data[0] & 1) != 0;
+  if (workOf(accurate) > kWorkBudget) return -1;
 
   feedJobId();
   int status = -1;
   try {
-    kolvex::runJob();
+    kolvex::RunOptions options;
+    if (accurate) options.evaluation = kolvex::Evaluation::kAccurate;
+    kolvex::runJob(options);
   } catch (const RunEnded &end) {
     status = end.status;
   }

@@ -45,8 +45,9 @@ class Case:
         d = self.deck
         numbers = [d['V'], d['AL'], d['ATH'], d['ATV'], d['DE'], d['R'], d['LAM'], d['GAM'],
                    d['W'], d['Z1'], d['Z2']] + list(self.point)
-        return self.group + ' ' + ' '.join(repr(float(v)) for v in numbers) + ' ' + \
-            mp.nstr(value, 22, min_fixed=1, max_fixed=0)
+        # Below 1e-300 a value is 0 to the test (a double holds no more).
+        text = '0' if abs(value) < mp.mpf('1e-300') else mp.nstr(value, 22, min_fixed=1, max_fixed=0)
+        return self.group + ' ' + ' '.join(repr(float(v)) for v in numbers) + ' ' + text
 
 
 def band(lo, hi):

@@ -102,14 +102,22 @@ std::string describe(const Reference &r, double got) {
 TEST_F(AccurateEvaluation, PointsMatchTheReferences) {
   const std::vector<Reference> references = readReferences();
   ASSERT_GT(references.size(), 300u);
-  std::map<std::string, double> worst;  // largest relative error per group, values >= 1e-12
+  // Per group the largest relative error of the values from 1e-12 on and
+  // the largest absolute error of those below, for the record.
+  std::map<std::string, std::pair<double, double>> worst;
   for (const Reference &r : references) {
     const double got = accurateConcentration(derive(r.deck), r.x, r.y, r.z, r.t);
     EXPECT_TRUE(withinTolerance(got, r.CN)) << describe(r, got);
-    if (std::fabs(r.CN) >= 1e-12)
-      worst[r.group] = std::max(worst[r.group], std::fabs(got - r.CN) / std::fabs(r.CN));
+    auto &[relative, absolute] = worst[r.group];
+    if (std::fabs(r.CN) >= 1e-12) {
+      relative = std::max(relative, std::fabs(got - r.CN) / std::fabs(r.CN));
+    } else {
+      absolute = std::max(absolute, std::fabs(got - r.CN));
+    }
   }
-  for (const auto &[group, error] : worst) std::printf("%-8s largest relative error %.3g\n", group.c_str(), error);
+  for (const auto &[group, error] : worst)
+    std::printf("%-8s largest relative error %.3g, largest absolute error below 1e-12 %.3g\n",
+                group.c_str(), error.first, error.second);
 }
 
 // A grid at one time: the columns share their nodes over every row and
