@@ -47,7 +47,8 @@ bool reportOne(const ReportOptions &options, const std::string &jobId, bool firs
         break;
     }
     std::fflush(stdout);
-    for (const std::string &warning : warnings) writeText(stderr, program + ": " + jobId + ": warning: " + warning + "\n");
+    for (const std::string &warning : warnings)
+      writeText(stderr, program + ": " + jobId + ": warning: " + warning + "\n");
     return true;
   } catch (const kolvex::job::JobError &error) {
     std::string hint;

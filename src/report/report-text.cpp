@@ -93,11 +93,12 @@ std::string distributionsPart(const JobReport &r) {
   for (const DistributionReport &d : r.distributions) {
     const DistributionSummary &s = d.summary;
     Row row{readable(s.T), fourDigits(s.max)};
-    for (int axis = 0; axis < 3; ++axis) row.push_back(s.maxNode ? readable((*s.maxNode)[static_cast<std::size_t>(axis)]) : "-");
+    for (std::size_t axis = 0; axis < 3; ++axis) row.push_back(s.maxNode ? readable((*s.maxNode)[axis]) : "-");
     if (s.above) {
       const NodesAbove &a = *s.above;
       row.push_back(std::to_string(a.count));
-      for (double v : {a.xMin, a.xMax, a.yMin, a.yMax, a.zMin, a.zMax}) row.push_back(a.count > 0 ? readable(v) : "-");
+      for (double v : {a.xMin, a.xMax, a.yMin, a.yMax, a.zMin, a.zMax})
+        row.push_back(a.count > 0 ? readable(v) : "-");
       row.push_back(a.edges.empty() ? "no" : "yes");
     }
     row.push_back(ruleColumn(d.rule));

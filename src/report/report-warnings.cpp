@@ -60,7 +60,8 @@ std::vector<std::string> warningsOf(const JobReport &report) {
   for (const DistributionReport &d : report.distributions) {
     const std::optional<NodesAbove> &above = d.summary.above;
     if (!above || above->edges.empty()) continue;
-    auto same = std::find_if(reaches.begin(), reaches.end(), [&](const auto &r) { return r.first == above->edges; });
+    auto same = std::find_if(reaches.begin(), reaches.end(),
+                             [&](const auto &r) { return r.first == above->edges; });
     if (same == reaches.end()) same = reaches.insert(reaches.end(), {above->edges, {}});
     same->second.push_back(readable(d.summary.T));
   }

@@ -110,7 +110,8 @@ RuleError DistributionComparison::compare(double T) {
     level = *threshold_;
   } else {
     double largest = 0;
-    for (std::size_t n = 0; n < rule_.size(); ++n) largest = largerOf(largest, largerOf(rule_[n], accurate_[n]));
+    for (std::size_t n = 0; n < rule_.size(); ++n)
+      largest = largerOf(largest, largerOf(rule_[n], accurate_[n]));
     level = kComparedShare * largest;
   }
   level = std::max(level, floorOf(CO_));
