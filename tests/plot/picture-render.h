@@ -1,7 +1,7 @@
 // What the plotting tests share: running the plotting program with its
-// argument, rendering SVG text with rsvg-convert, and finding where in the
-// rendering an element's ink lies, by rendering the picture with and without
-// the element and comparing pixels.
+// argument, rendering SVG text with rsvg-convert and with headless Chromium,
+// and finding where in the rendering an element's ink lies, by rendering the
+// picture with and without the element and comparing pixels.
 #pragma once
 
 #include <filesystem>
@@ -26,9 +26,16 @@ ProgramRun runWith(const Program &program, const std::vector<std::string> &argum
 // calling test when the run does not end with status 0.
 void runJob(const std::filesystem::path &dir, const std::string &jobId);
 
-// The SVG text rendered at its own size; throws std::runtime_error when
-// rsvg-convert refuses it (the message holds what rsvg-convert said).
-Image render(const std::string &svg);
+// The SVG text rendered at its own size, or `zoom` times it; throws
+// std::runtime_error when rsvg-convert refuses it (the message holds what
+// rsvg-convert said).
+Image render(const std::string &svg, int zoom = 1);
+
+// The SVG text as headless Chromium shows it in a window of the picture's
+// size, on a screen of `deviceScale` device pixels per picture pixel (the
+// image is deviceScale times the picture's size); throws std::runtime_error
+// when Chromium writes no screenshot. About a second per picture.
+Image renderInChromium(const std::string &svg, int deviceScale = 1);
 
 // The picture's canvas grown by `margin` on every side, its content where it
 // was relative to the original frame: ink drawn outside the picture shows up.
@@ -37,6 +44,10 @@ std::string padded(const std::string &svg, int margin);
 // The picture without the element whose id is `id` (with all it contains);
 // throws std::runtime_error when there is no such element.
 std::string without(const std::string &svg, std::string_view id);
+
+// The PNG raster embedded as a data: URL in the element whose id is `id`,
+// decoded.
+Image embeddedRaster(const std::string &svg, std::string_view id);
 
 // A numeric attribute of the element whose id is `id`.
 double attributeOf(const std::string &svg, std::string_view id, std::string_view name);

@@ -1,6 +1,8 @@
 // The pictures as a viewer shows them: rendered with rsvg-convert, their
 // pixels say where the plume is, which curve rises first, and that legend,
-// axes and titles lie inside the picture.
+// axes and titles lie inside the picture; rendered with rsvg-convert and
+// headless Chromium, every pixel of a plume panel shows exactly the colour of
+// its cell, so neighbouring cells meet in a sharp edge.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +75,97 @@ PanelMap mapOf(const std::string &svg, const std::string &image, double x0, doub
           attributeOf(svg, image, "height"), x0, x1, v0, v1};
 }
 
+// The cells of one panel of a plume picture: where the image lies in the
+// picture, its whole pixels per cell, and each cell's colour as the embedded
+// raster holds it (checked to be one colour over the cell's block).
+struct PanelCells {
+  int left = 0, top = 0;    // the image's corner [picture pixels]
+  int across = 0, up = 0;   // picture pixels per cell
+  int columns = 0, rows = 0;
+  std::vector<Rgba> colour;  // colour[column + columns * row], rows from the top
+  const Rgba &at(int column, int row) const {
+    return colour[static_cast<std::size_t>(column + columns * row)];
+  }
+};
+
+PanelCells cellsOf(const std::string &svg, const std::string &view, int columns, int rows) {
+  const std::string id = view + "-image";
+  const double left = attributeOf(svg, id, "x"), top = attributeOf(svg, id, "y");
+  const double width = attributeOf(svg, id, "width"), height = attributeOf(svg, id, "height");
+  PanelCells cells;
+  cells.columns = columns;
+  cells.rows = rows;
+  cells.left = static_cast<int>(left);
+  cells.top = static_cast<int>(top);
+  cells.across = static_cast<int>(width) / columns;
+  cells.up = static_cast<int>(height) / rows;
+  // Whole pixels: the image's corner and every cell boundary.
+  EXPECT_EQ(cells.left, left) << view;
+  EXPECT_EQ(cells.top, top) << view;
+  EXPECT_EQ(cells.across * columns, width) << view << ": " << columns << " columns";
+  EXPECT_EQ(cells.up * rows, height) << view << ": " << rows << " rows";
+  const Image raster = embeddedRaster(svg, id);
+  const int blockWidth = raster.width / columns, blockHeight = raster.height / rows;
+  EXPECT_EQ(blockWidth * columns, raster.width) << view;
+  EXPECT_EQ(blockHeight * rows, raster.height) << view;
+  EXPECT_EQ(blockWidth % cells.across, 0) << view << ": the raster is not a whole multiple of the picture";
+  EXPECT_EQ(blockWidth / cells.across, blockHeight / cells.up) << view;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const Rgba &c = raster.at(column * blockWidth, row * blockHeight);
+      for (int y = 0; y < blockHeight; ++y)
+        for (int x = 0; x < blockWidth; ++x)
+          if (!(raster.at(column * blockWidth + x, row * blockHeight + y) == c))
+            ADD_FAILURE() << view << ": cell " << column << ", " << row << " is not one colour in the raster";
+      cells.colour.push_back(c);
+    }
+  }
+  return cells;
+}
+
+// Neighbouring cells of different colours: across (side by side) and up.
+std::pair<int, int> edgesOf(const PanelCells &cells) {
+  int across = 0, up = 0;
+  for (int row = 0; row < cells.rows; ++row) {
+    for (int column = 0; column < cells.columns; ++column) {
+      if (column + 1 < cells.columns && !(cells.at(column, row) == cells.at(column + 1, row))) ++across;
+      if (row + 1 < cells.rows && !(cells.at(column, row) == cells.at(column, row + 1))) ++up;
+    }
+  }
+  return {across, up};
+}
+
+// Every device pixel of the panel in `shown` (drawn at `scale` device pixels
+// per picture pixel) against its cell's colour: the pixels on either side of
+// every cell boundary show the two cells' exact colours, nothing blended.
+void expectSharpCells(const Image &shown, int scale, const PanelCells &cells, const std::string &where) {
+  int wrong = 0;
+  for (int row = 0; row < cells.rows; ++row) {
+    for (int column = 0; column < cells.columns; ++column) {
+      const Rgba &want = cells.at(column, row);
+      const int x0 = (cells.left + column * cells.across) * scale, y0 = (cells.top + row * cells.up) * scale;
+      for (int y = y0; y < y0 + cells.up * scale; ++y) {
+        for (int x = x0; x < x0 + cells.across * scale; ++x) {
+          const Rgba &got = shown.at(x, y);
+          if (got.r == want.r && got.g == want.g && got.b == want.b) continue;
+          if (++wrong <= 5)
+            ADD_FAILURE() << where << ": pixel " << x << ", " << y << " of cell " << column << ", " << row
+                          << " is " << describe(got) << ", the cell " << describe(want);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << where << ": pixels that are not their cell's colour";
+}
+
+// The picture without what is drawn over the panels (frames, ticks, the
+// source's outline), so that every panel pixel is a cell's.
+std::string panelsOnly(const std::string &svg) {
+  std::string bare = svg;
+  for (const char *id : {"plan-source", "plan-axes", "section-source", "section-axes"}) bare = without(bare, id);
+  return bare;
+}
+
 TEST_F(Pictures, ThePlumeIsDarkAtTheSourceAndPaleFarAway) {
   const std::string svg = picture("job-plume-1.svg");
   Image image = render(svg);
@@ -116,6 +209,37 @@ TEST_F(Pictures, ThePlumeIsDarkAtTheSourceAndPaleFarAway) {
       EXPECT_LT(distance(c, below), 10) << point.where << ": " << describe(c) << " is not the colour below the scale, "
                                         << describe(below);
     }
+  }
+}
+
+// The fixture's grid, 41 x 21 cells in the plan and 41 x 11 in the section,
+// on screens of one and of two device pixels per picture pixel.
+TEST_F(Pictures, NeighbouringCellsMeetInASharpEdgeInEveryRenderer) {
+  const std::string svg = picture("job-plume-1.svg");
+  const struct {
+    const char *view;
+    int columns, rows;
+  } kViews[]{{"plan", 41, 21}, {"section", 41, 11}};
+  std::vector<PanelCells> cells;
+  for (const auto &view : kViews) {
+    cells.push_back(cellsOf(svg, view.view, view.columns, view.rows));
+    auto [across, up] = edgesOf(cells.back());
+    // Enough edges between different colours, both ways, for the check to
+    // mean something.
+    EXPECT_GE(across, 20) << view.view;
+    EXPECT_GE(up, 10) << view.view;
+  }
+  const std::string bare = panelsOnly(svg);
+  const struct {
+    const char *renderer;
+    int scale;
+  } kRenderers[]{{"rsvg-convert", 1}, {"rsvg-convert", 2}, {"Chromium", 1}, {"Chromium", 2}};
+  for (const auto &r : kRenderers) {
+    const std::string where = std::string{r.renderer} + " at " + std::to_string(r.scale) + "x";
+    const Image shown = std::string_view{r.renderer} == "Chromium" ? renderInChromium(bare, r.scale) : render(bare, r.scale);
+    ASSERT_EQ(shown.width, widthOf(svg) * r.scale) << where;
+    ASSERT_EQ(shown.height, heightOf(svg) * r.scale) << where;
+    for (std::size_t v = 0; v < cells.size(); ++v) expectSharpCells(shown, r.scale, cells[v], where + ", " + kViews[v].view);
   }
 }
 
@@ -234,15 +358,13 @@ TEST(PicturesOfTheLargestGrid, StayUnderAMegabyteAndShowEveryNode) {
     EXPECT_LT(size, 1000000u) << name;
     std::cout << name << ": " << size << " bytes\n";
   }
-  // The plan's raster, decoded: one pixel per node, rows from the largest y.
-  // Layer 1 is the top plane, z = 1, which is the plane nearest the source's
-  // middle (z 0 to 4 has its middle at 2).
+  // The plan's cells, from its raster: a block of pixels per node, rows from
+  // the largest y. Layer 1 is the top plane, z = 1, which is the plane
+  // nearest the source's middle (z 0 to 4 has its middle at 2).
   const std::string svg = readFile(dir / "big-plume-1.svg");
-  std::size_t at = svg.find("base64,", svg.find("id=\"plan-image\"")) + 7;
-  std::string png = base64Decoded(svg.substr(at, svg.find('"', at) - at));
-  Image plan = decodePng(png);
-  ASSERT_EQ(plan.width, NX);
-  ASSERT_EQ(plan.height, NY);
+  const PanelCells plan = cellsOf(svg, "plan", NX, NY);
+  EXPECT_EQ(plan.across, 1);
+  EXPECT_EQ(plan.up, 1);
   // Zero (every 97th node) shows the colour below the scale; the largest
   // value the darkest colour; no other node shows either of them.
   const Rgba below = plan.at(0, 0);  // node 0 of row 1 is zero
@@ -260,7 +382,14 @@ TEST(PicturesOfTheLargestGrid, StayUnderAMegabyteAndShowEveryNode) {
       }
     }
   }
-  render(svg);
+  // A cell of one pixel next to cells of other colours, nearly everywhere:
+  // still its own colour in both renderers.
+  auto [across, up] = edgesOf(plan);
+  EXPECT_GT(across, NX * NY / 2);
+  EXPECT_GT(up, NX * NY / 2);
+  const std::string bare = panelsOnly(svg);
+  expectSharpCells(render(bare), 1, plan, "rsvg-convert");
+  expectSharpCells(renderInChromium(bare), 1, plan, "Chromium");
 }
 
 }  // namespace
