@@ -12,7 +12,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 fail() { echo "debian-package-test: $*" >&2; exit 1; }
 
-(cd "$build" && cpack --config CPackConfig.cmake -G DEB -B "$scratch/package") >"$scratch/cpack.log" 2>&1 || {
+(cd "$build" && "${CPACK:-cpack}" --config CPackConfig.cmake -G DEB -B "$scratch/package") >"$scratch/cpack.log" 2>&1 || {
   cat "$scratch/cpack.log"; fail "cpack -G DEB failed"; }
 deb=$scratch/package/kolvex5i_${version}_amd64.deb
 [ -f "$deb" ] || { ls -R "$scratch/package" | head -20; fail "no $deb"; }

@@ -13,7 +13,7 @@ prefix=$scratch/prefix
 
 fail() { echo "install-test: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || {
+"${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$scratch/install.log" || {
   cat "$scratch/install.log"; fail "cmake --install failed"; }
 
 want=("bin/$program" "share/man/man1/$program.1"

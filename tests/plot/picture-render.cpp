@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -181,6 +182,14 @@ Ink inkOf(const std::string &svg, std::string_view id) {
     }
   }
   return ink;
+}
+
+double distance(const Rgba &a, const Rgba &b) {
+  return std::sqrt(std::pow(a.r - b.r, 2) + std::pow(a.g - b.g, 2) + std::pow(a.b - b.b, 2));
+}
+
+std::string describe(const Rgba &c) {
+  return "rgb(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
 int widthOf(const std::string &svg) { return std::stoi(attributeText(rootTag(svg), "width")); }

@@ -14,7 +14,21 @@
 
 namespace kolvex::test::plot {
 
-// kolvex5i-plot of this build, under the emulator in the 32-bit build.
+// A source 6 wide (y -3 to 3) from z 0 to 4, a grid that puts y = 0 and
+// z = 2 low in their panels, so that a picture drawn upside down shows it.
+// Curves at x = 10 and x = 40 on the centre line; one distribution at 60,
+// when the front (x = 30) is many dispersion lengths short of x = 100.
+// The grid has 41 x 21 x 11 nodes.
+inline constexpr const char *kPlumeDeck =
+    "Plot test: a plume low in y and z\n"
+    "0.5\n2.0\n0.2\n0.02\n0.0\n10.0\n0.0\n1.0\n15\n10\n"
+    "6.0\n0.0\n4.0\n50.0\n0.0\n"
+    "2\n10.0 0.0 2.0\n40.0 0.0 2.0\n"
+    "0.0 150.0 2.0\n"
+    "1\n60.0\n"
+    "0.0 100.0 2.5\n-10.0 40.0 2.5\n0.0 20.0 2.0\n";
+
+// kolvex5i-plot of this build.
 Program plotProgram();
 
 // Runs `program` with `arguments` in `dir`; standard input is empty, standard
@@ -64,6 +78,10 @@ struct Ink {
   std::vector<std::pair<int, int>> pixels;  // (x, y)
 };
 Ink inkOf(const std::string &svg, std::string_view id);
+
+// The distance of two colours in RGB space, and a colour as "rgb(1, 2, 3)".
+double distance(const Rgba &a, const Rgba &b);
+std::string describe(const Rgba &c);
 
 // The picture's size from its root element.
 int widthOf(const std::string &svg);
