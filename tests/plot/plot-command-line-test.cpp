@@ -96,6 +96,7 @@ TEST(PlotOutput, PicturesAreReplacedWholeAndNothingElseIsLeft) {
   std::string deck = kDeck;
   deck.replace(0, deck.find('\n'), "Plot command line, second run");
   writeFile(dir / "job.INP", deck);
+  runJob(dir.path(), "job");
   const ProgramRun run = runWith(plotProgram(), {"job"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(readFile(dir / "job-plume-1.svg"), old);
