@@ -11,7 +11,7 @@
 
 namespace {
 
-const kolvex::FormatSpec kNodeLine{R"(7X, 5(1X, 1P, E12.3))"};
+constexpr kolvex::FormatSpec kNodeLine{R"(7X, 5(1X, 1P, E12.3))"};
 
 struct Discard final : kolvex::RecordSink {
   std::size_t bytes = 0;

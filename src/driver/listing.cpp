@@ -8,57 +8,50 @@ namespace kolvex {
 
 namespace {
 
-const FormatSpec kHeader{
+constexpr FormatSpec kHeader{
     R"(10X, "Kolvex5", /, 10X, 8("*"), /, 10X, "ANALYTICAL SOLUTION FOR 3-D SOLUTE TRANSPORT", /, )"
     R"(10X, "FROM A PATCH SOURCE WITH EXPONENTIALLY-DECAYING ", "CONCENTRATION", /, /, )"
     R"(10X, "SEMI-INFINITE IN X: X>=0", /, 10X, "INFINITE IN Y", /, )"
     R"(10X, "SEMI-INFINITE IN Z: Z>=0", /, /, /)"};
-const FormatSpec kTitle{R"(10X, A70, /, /)"};
-const FormatSpec kTransport{
+constexpr FormatSpec kTitle{R"(10X, A70, /, /)"};
+constexpr FormatSpec kTransport{
     R"(10X, "INPUT DATA", /, 10X, 10("="), /, /, 10X, "TRANSPORT PARAMETERS", /, 10X, 20("-"), /, )"
     R"(10X, "AVERAGE LINEAR GROUNDWATER VELOCITY = ", 1P, E12.3, /, )"
     R"(10X, "LONGITUDINAL DISPERSIVITY           = ", 1P, E12.3, /, )"
     R"(10X, "HORIZONTAL TRANSVERSE DISPERSIVITY  = ", 1P, E12.3, /, )"
     R"(10X, "VERTICAL TRANSVERSE DISPERSIVITY    = ", 1P, E12.3, /, )"
     R"(10X, "EFFECTIVE DIFFUSION COEFFICIENT     = ", 1P, E12.3)"};
-const FormatSpec kThickness{R"(10X, "AQUIFER THICKNESS (not used)        = ", 1P, E12.3, /)"};
-const FormatSpec kSolute{
+constexpr FormatSpec kThickness{R"(10X, "AQUIFER THICKNESS (not used)        = ", 1P, E12.3, /)"};
+constexpr FormatSpec kSolute{
     R"(10X, "SOLUTE PROPERTIES", /, 10X, 17("-"), /, )"
     R"(10X, "CONTAMINANT DECAY CONSTANT          = ", 1P, E12.3, /, )"
     R"(10X, "RETARDATION FACTOR                  = ", 1P, E12.3)"};
-const FormatSpec kSolution{
+constexpr FormatSpec kSolution{
     R"(/, 10X, "SOLUTION PARAMETERS", /, 10X, 19("-"), /, )"
     R"(10X, "NUMBER OF GAUSS POINTS              = ", I4, /, )"
     R"(10X, "NUMBER OF TERMS IN SERIES (not used)= ", I4)"};
-const FormatSpec kPatch{
+constexpr FormatSpec kPatch{
     R"(/, 10X, "PATCH DIMENSIONS", /, 10X, 16("-"), /, )"
     R"(10X, "SOURCE WIDTH                        = ", 1P, E12.3, /, )"
     R"(10X, "BOTTOM OF SOURCE LOCATED AT Z1      = ", 1P, E12.3, /, )"
     R"(10X, "TOP OF SOURCE LOCATED AT Z2         = ", 1P, E12.3, /)"};
-const FormatSpec kInflow{
+constexpr FormatSpec kInflow{
     R"(/, 10X, "INFLOW CONCENTRATION HISTORY", /, 10X, 28("-"), /, )"
     R"(10X, "INITIAL CONCENTRATION CO            = ", 1P, E12.3, /, )"
     R"(10X, "SOURCE DECAY CONSTANT               = ", 1P, E12.3, /)"};
 
-template <typename... Values>
-void write(OutputFile &listing, const FormatSpec &layout, const Values &...values) {
-  FormattedWrite w{listing, layout};
-  (w.put(values), ...);
-  w.end();
-}
-
 }  // namespace
 
 CheckFailure writeListing(OutputFile &listing, const RunInput &in) {
-  write(listing, kHeader);
-  write(listing, kTitle, std::string_view{in.TITLE});
-  write(listing, kTransport, in.V, in.ALPHAL, in.ALPHATH, in.ALPHATV, in.DE);
-  write(listing, kThickness, in.THICK);
-  write(listing, kSolute, in.LAMBDA, in.R);
-  write(listing, kSolution, in.NGAUSS, in.NTERMS);
-  write(listing, kPatch, in.W, in.Z1, in.Z2);
+  writeStatement(listing, kHeader);
+  writeStatement(listing, kTitle, std::string_view{in.TITLE});
+  writeStatement(listing, kTransport, in.V, in.ALPHAL, in.ALPHATH, in.ALPHATV, in.DE);
+  writeStatement(listing, kThickness, in.THICK);
+  writeStatement(listing, kSolute, in.LAMBDA, in.R);
+  writeStatement(listing, kSolution, in.NGAUSS, in.NTERMS);
+  writeStatement(listing, kPatch, in.W, in.Z1, in.Z2);
   if (CheckFailure failure = checkGaussPoints(in)) return failure;
-  write(listing, kInflow, in.CO, in.GAMMA);
+  writeStatement(listing, kInflow, in.CO, in.GAMMA);
   return checkSourceConcentration(in);
 }
 

@@ -140,6 +140,10 @@ std::string deckPlaceLine(const DeckReadError &error) {
     return "kolvex5i: the deck ends after line " + std::to_string(f.line) + ", reading " +
            error.reading;
   }
+  if (f.number == 67) {
+    return "kolvex5i: line " + std::to_string(f.line) + " of the deck, reading " + error.reading +
+           ": the line is longer than 16 MiB";
+  }
   if (f.number == 59 || f.number == 64) {
     return "kolvex5i: line " + std::to_string(f.line) + " of the deck, reading " + error.reading +
            ": \"" + shownText(f.text) + "\"";

@@ -71,6 +71,7 @@ struct DecimalCommaSuspect {
 // The line after a run-time error report on the deck that says where:
 //   kolvex5i: line 7 of the deck, reading DE: "1.0E-5x"
 //   kolvex5i: the deck ends after line 21, reading NOBS
+//   kolvex5i: line 3 of the deck, reading V: the line is longer than 16 MiB
 // Empty for a failure that has no place in the deck (39, a refused read).
 std::string deckPlaceLine(const DeckReadError &error);
 

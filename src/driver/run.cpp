@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <memory>
+#include <new>
 
 #include "driver/input-checks.h"
 #include "driver/job-files.h"
@@ -16,13 +17,14 @@
 #include "output/grid-description.h"
 #include "recordio/formatted-write.h"
 #include "recordio/free-form-read.h"
+#include "recordio/interruption.h"
 #include "recordio/termination.h"
 
 namespace kolvex {
 
 namespace {
 
-const FormatSpec kBanner{
+constexpr FormatSpec kBanner{
     R"("+", "Kolvex5I - Quessolant from a", " patch source with decaying source concentration", /)"};
 
 // Run-wide files, alive until the process ends.
@@ -48,6 +50,14 @@ void setRunFloatingPointMode() {
 
 void runJob(const RunOptions &options) {
   const Evaluation evaluation = options.evaluation;
+  // Before anything is opened: a closed descriptor 1 or 2 must not become
+  // a job file that then receives the console's records or a message.
+  openMissingStandardDescriptors();
+  beginRunFiles();
+  installInterruptionHandlers();
+  // Memory that cannot be had ends the run with its report, every file
+  // closed on its records, instead of an abort.
+  std::set_new_handler([] { reportOutOfMemory(); });
   setRunFloatingPointMode();
   // A closed pipe on standard output must not kill the run mid-record, nor
   // must a file size limit (ulimit -f): the write then fails, and a failed
@@ -55,10 +65,7 @@ void runJob(const RunOptions &options) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   ConsoleOutput &console = ConsoleOutput::instance();
-  {
-    FormattedWrite banner{console, kBanner};
-    banner.end();
-  }
+  writeStatement(console, kBanner);
 
   freeFormWrite(console, "INPUT JOBID FOR FILE SPECIFICATION: ");
   console.endPendingLine();
@@ -80,6 +87,9 @@ void runJob(const RunOptions &options) {
   static JobFiles files;  // closed by whichever way the run ends
   files.INP.open(kUnitINP, jobFileName(base, ".INP"));
   files.LST.open(kUnitLST, jobFileName(base, ".LST"));
+  // One run of a job at a time: a second run of the same JOBID in the same
+  // directory stops here, before it writes anything.
+  files.LST.lockForRun();
 
   RunInput input;
   std::vector<DecimalCommaSuspect> suspects;

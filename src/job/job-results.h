@@ -1,8 +1,9 @@
 // The results of a finished job, read back from its files: the deck (through
 // the program's own reader and checks), the breakthrough curves of JOBID.OBS,
-// and of every distribution the two node planes that the pictures show, from
-// JOBID.UCN (or JOBID.ASC when there is no .UCN), checked against JOBID.CNF
-// when it is there.
+// and the distributions of JOBID.UCN (or JOBID.ASC when there is no .UCN),
+// checked against JOBID.CNF when it is there: every node one time at a time
+// (distribution-stream.h), or of every time the two node planes that the
+// pictures show.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "driver/run-input.h"
+#include "job/distribution-stream.h"
 #include "job/job-error.h"
+#include "job/job-grid.h"
 
 namespace kolvex::job {
 
@@ -21,17 +24,7 @@ struct Curves {
   std::vector<std::vector<double>> C;  // C[point][time index] [M/L3]
 };
 
-// The grid as the program builds it, and the two node planes that are read:
-// the x-y plane nearest the middle of the source and the x-z plane nearest
-// y = 0 (the first of two equally near).
-struct Grid {
-  int NX = 0, NY = 0, NZ = 0;
-  double DX = 0, DY = 0, DZ = 0;  // [L]
-  std::vector<double> X, Y, Z;    // node coordinates [L]
-  int planK = 0;                  // index into Z of the plan view's plane
-  int sectionJ = 0;               // index into Y of the vertical section's plane
-};
-
+// The two node planes of one distribution time that the pictures show.
 struct Distribution {
   double T = 0;                 // the deck's distribution time [T]
   std::vector<double> plan;     // at (X[i], Y[j], Z[planK]): plan[i + NX * j] [M/L3]
@@ -46,15 +39,31 @@ struct JobResults {
   std::vector<Distribution> distributions;
 };
 
+// A job opened for reading: the deck read and checked, the curves read, and
+// the distribution file chosen and its grid checked against .CNF, its times
+// not yet read.
+struct OpenedJob {
+  std::string jobName;  // the JOBID without its directory
+  RunInput deck;
+  std::optional<Curves> curves;  // when the deck asks for curve times
+  Grid grid;                     // when the deck asks for distributions
+  std::optional<DistributionSource> distributions;  // likewise
+  std::optional<std::filesystem::path> gridDescription;  // JOBID.CNF, when it is there (it matched)
+};
+
+// Opens job `base` (the JOBID: a path without extension, e.g.
+// "examples/run/plume"). Throws JobError when the deck is missing,
+// unreadable or refused by the program's checks, when a result file the
+// deck asks for is missing, or when .OBS or .CNF does not read. A deck that
+// asks for no result at all opens with neither curves nor distributions.
+OpenedJob openJob(const std::filesystem::path &base);
+
 // Reads everything of job `base` (the JOBID: a path without extension, e.g.
 // "examples/run/plume"). Only the results the deck asks for are read, and
 // each must be there and match the deck. Throws JobError when the deck is
 // missing, unreadable or refused by the program's checks, when a result file
 // is missing or does not read, or when the deck asks for no result at all.
 JobResults readJobResults(const std::filesystem::path &base);
-
-// The grid of a deck that passed the program's checks.
-Grid gridOf(const RunInput &deck);
 
 // One 13-character field of a result file: "    1.234E+04" -> 12340,
 // "   1.000-100" -> 1e-100, "NaN" -> NaN, "Infinity" -> +inf, a field of
@@ -65,9 +74,8 @@ std::optional<double> parseResultField(std::string_view field);
 // The readers of the single files, for a deck that passed the checks.
 Curves readCurves(const std::filesystem::path &obsPath, const RunInput &deck);
 void checkGridDescription(const std::filesystem::path &cnfPath, const Grid &grid);
-std::vector<Distribution> readUcn(const std::filesystem::path &ucnPath, const Grid &grid,
-                                  const RunInput &deck);
-std::vector<Distribution> readAsc(const std::filesystem::path &ascPath, const Grid &grid,
-                                  const RunInput &deck);
+
+// The two planes of one distribution time.
+Distribution planesOf(const NodeValues &time, const Grid &grid);
 
 }  // namespace kolvex::job

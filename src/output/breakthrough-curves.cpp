@@ -19,9 +19,9 @@ namespace kolvex {
 
 namespace {
 
-const FormatSpec kHeading{R"(" CALCULATING CONCENTRATIONS FOR BTC AT TIME :", /)"};
-const FormatSpec kProgress{R"("+", 1P, E12.3)"};
-const FormatSpec kCurveLine{R"(7X, 5(1X, 1P, E12.3))"};
+constexpr FormatSpec kHeading{R"(" CALCULATING CONCENTRATIONS FOR BTC AT TIME :", /)"};
+constexpr FormatSpec kProgress{R"("+", 1P, E12.3)"};
+constexpr FormatSpec kCurveLine{R"(7X, 5(1X, 1P, E12.3))"};
 
 // Curve times are computed in batches on all cores, a run of consecutive
 // times per task, and written in order.
@@ -59,17 +59,13 @@ NonFiniteValues runByPoints(OutputFile &obs, const CurveSetUp &s) {
   double COBS[10];
   for (std::int32_t n = 1; n <= s.NBTC; ++n) {
     double T = curveTime(s, n);
-    {
-      FormattedWrite progress{console, kProgress};
-      progress.put(T);
-      progress.end();
-    }
+    writeStatement(console, kProgress, T);
     for (std::size_t i = 0; i < NOBS; ++i) {
       double CN = 0;
       PTCONC(s.parameters, scratch, s.XOBS[i], s.YOBS[i], s.ZOBS[i], T, CN);
       COBS[i] = s.CO * CN;
     }
-    FormattedWrite block{obs, kCurveLine};
+    RealWrite block{obs, kCurveLine};
     block.put(T);
     for (std::size_t i = 0; i < NOBS; ++i) block.put(COBS[i]);
     block.end();
@@ -141,10 +137,7 @@ NonFiniteValues runTabulated(OutputFile &obs, const CurveSetUp &s) {
 }  // namespace
 
 NonFiniteValues runBreakthroughCurves(OutputFile &obs, const CurveSetUp &s) {
-  {
-    FormattedWrite heading{ConsoleOutput::instance(), kHeading};
-    heading.end();
-  }
+  writeStatement(ConsoleOutput::instance(), kHeading);
   const NonFiniteValues values =
       s.evaluation == Evaluation::kTabulated && quadratureRuleAvailable(s.parameters.NGAUSS)
           ? runTabulated(obs, s)

@@ -20,10 +20,10 @@ namespace kolvex {
 
 namespace {
 
-const FormatSpec kHeading{R"(/, /, " CALCULATING CONCENTRATION DISTRIBUTIONS")"};
-const FormatSpec kTimeHeading{R"(/, " concentration distribution at time : ", 1P, E12.3, /)"};
-const FormatSpec kProgress{R"("+", 3(1P, E12.3))"};
-const FormatSpec kNodeLine{R"(7X, 5(1X, 1P, E12.3))"};
+constexpr FormatSpec kHeading{R"(/, /, " CALCULATING CONCENTRATION DISTRIBUTIONS")"};
+constexpr FormatSpec kTimeHeading{R"(/, " concentration distribution at time : ", 1P, E12.3, /)"};
+constexpr FormatSpec kProgress{R"("+", 3(1P, E12.3))"};
+constexpr FormatSpec kNodeLine{R"(7X, 5(1X, 1P, E12.3))"};
 
 constexpr std::string_view kUCNLABEL{"CONCENTRATION   "};
 
@@ -40,11 +40,13 @@ std::size_t nodeIndex(const Grid &g, std::int32_t i, std::int32_t j, std::int32_
 // The line patterns and the coordinates' field texts, each coordinate
 // rendered once per time rather than once per node.
 struct TimeLines {
-  RecordPattern progress{kProgress, 3};
-  RecordPattern node{kNodeLine, 4};
+  RecordPattern progress;
+  RecordPattern node;
   std::vector<std::string> x, y, z;
 
-  explicit TimeLines(const Grid &g) {
+  // The patterns are made here, not in default member initializers: clang 14
+  // leaves a consteval call there (the layouts' check) to run time.
+  explicit TimeLines(const Grid &g) : progress{kProgress, 3}, node{kNodeLine, 4} {
     for (double v : g.XGRID) x.push_back(node.fieldText(0, v));
     for (double v : g.YGRID) y.push_back(node.fieldText(1, v));
     for (double v : g.ZGRID) z.push_back(node.fieldText(2, v));
@@ -96,11 +98,7 @@ void computeTimeByPoints(const Grid &g, NodeStores &stores, double T,
   for (std::int32_t i = 0; i < g.NX; ++i) {
     for (std::int32_t j = 0; j < g.NY; ++j) {
       for (std::int32_t k = 0; k < g.NZ; ++k) {
-        FormattedWrite progress{ConsoleOutput::instance(), kProgress};
-        progress.put(g.XGRID[i]);
-        progress.put(g.YGRID[j]);
-        progress.put(g.ZGRID[k]);
-        progress.end();
+        writeStatement(ConsoleOutput::instance(), kProgress, g.XGRID[i], g.YGRID[j], g.ZGRID[k]);
         double CN = 0;
         PTCONC(s.parameters, scratch, g.XGRID[i], g.YGRID[j], g.ZGRID[k], T, CN);
         stores.CGRID[nodeIndex(g, i, j, k)] = s.CO * CN;
@@ -159,11 +157,7 @@ std::string firstNonFinitePlace(const OutputFile &asc, const OutputFile &ucn, co
 
 void writeText(OutputFile &asc, const Grid &g, NodeStores &stores, double T,
                const TimeLines &lines) {
-  {
-    FormattedWrite timeLine{asc, kNodeLine};
-    timeLine.put(T);
-    timeLine.end();
-  }
+  writeStatement(asc, kNodeLine, T);
   const RecordPattern &p = lines.node;
   writeColumns(asc, g, stores, p.size(), [&](std::int32_t i, char *out) {
     for (std::int32_t j = 0; j < g.NY; ++j) {
@@ -206,16 +200,9 @@ void writeLayers(OutputFile &ucn, const Grid &g, const NodeStores &stores, doubl
 NonFiniteValues runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &grid,
                                  NodeStores &stores, const DistributionSetUp &setUp) {
   NonFiniteValues values;
-  {
-    FormattedWrite heading{ConsoleOutput::instance(), kHeading};
-    heading.end();
-  }
+  writeStatement(ConsoleOutput::instance(), kHeading);
   for (const double T : setUp.TIMES) {
-    {
-      FormattedWrite heading{ConsoleOutput::instance(), kTimeHeading};
-      heading.put(T);
-      heading.end();
-    }
+    writeStatement(ConsoleOutput::instance(), kTimeHeading, T);
     const TimeLines lines(grid);
     computeTime(grid, stores, T, setUp, lines);
     writeText(asc, grid, stores, T, lines);

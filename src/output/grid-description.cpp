@@ -8,11 +8,11 @@ namespace kolvex {
 
 namespace {
 
-const FormatSpec kSizes{R"(I5, 1X, I5, 1X, I5)"};
-const FormatSpec kRepeatEntry{R"(1X, I6, A1, E11.5)"};
-const FormatSpec kWholeText{R"(A)"};
-const FormatSpec kOrigin{R"(3(1X, 1P, E12.3))"};
-const FormatSpec kNoValue{R"(1X, 1P, E12.3)"};
+constexpr FormatSpec kSizes{R"(I5, 1X, I5, 1X, I5)"};
+constexpr FormatSpec kRepeatEntry{R"(1X, I6, A1, E11.5)"};
+constexpr FormatSpec kWholeText{R"(A)"};
+constexpr FormatSpec kOrigin{R"(3(1X, 1P, E12.3))"};
+constexpr FormatSpec kNoValue{R"(1X, 1P, E12.3)"};
 
 // The value post-processors read as "no value".
 constexpr double kNoValueMark = 1.0E30;
@@ -25,24 +25,12 @@ std::vector<double> coordinates(std::int32_t count, double minimum, double step)
 
 void writeRepeatEntry(OutputFile &file, std::int32_t n, double v) {
   InternalText REPTEXT{19};
-  {
-    FormattedWrite w{REPTEXT, kRepeatEntry};
-    w.put(n);
-    w.put(std::string_view{"*"});
-    w.put(v);
-    w.end();
-  }
-  FormattedWrite line{file, kWholeText};
-  line.put(std::string_view{REPTEXT.text()});
-  line.end();
+  writeStatement(REPTEXT, kRepeatEntry, n, std::string_view{"*"}, v);
+  writeStatement(file, kWholeText, std::string_view{REPTEXT.text()});
 }
 
 void writeCommonLines(OutputFile &file, const Grid &g) {
-  FormattedWrite sizes{file, kSizes};
-  sizes.put(g.NZ);
-  sizes.put(g.NY);
-  sizes.put(g.NX);
-  sizes.end();
+  writeStatement(file, kSizes, g.NZ, g.NY, g.NX);
   // The products are 32-bit products, as post-processors read them.
   auto product = [](std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
@@ -54,9 +42,7 @@ void writeCommonLines(OutputFile &file, const Grid &g) {
 }
 
 void writeNoValueLine(OutputFile &file) {
-  FormattedWrite w{file, kNoValue};
-  w.put(kNoValueMark);
-  w.end();
+  writeStatement(file, kNoValue, kNoValueMark);
 }
 
 }  // namespace
@@ -85,11 +71,7 @@ void writeGridDescription(OutputFile &cnf, OutputFile &msh, const Grid &g) {
   cnf.close();
 
   writeCommonLines(msh, g);
-  FormattedWrite origin{msh, kOrigin};
-  origin.put(g.XORIG);
-  origin.put(g.YORIG);
-  origin.put(0.0);
-  origin.end();
+  writeStatement(msh, kOrigin, g.XORIG, g.YORIG, 0.0);
   writeNoValueLine(msh);
   msh.close();
 }

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "recordio/big-number.h"
-#include "recordio/termination.h"
 
 namespace kolvex {
 
@@ -144,13 +143,16 @@ void renderExponent(char *out, int width, int digits, int scale, char letter, do
     return;
   }
 
-  // Significant digits shown: d + 1 with scale factor 1, d with 0. A field
-  // that asks for none or for more than the buffer holds ends the run rather
-  // than write outside it (the program's own layouts ask for far fewer).
+  // Significant digits shown: d + 1 with scale factor 1, d with 0.
   int significant = scale == 1 ? digits + 1 : digits;
   char shown[kMaxShownDigits];
-  if (significant < 1 || significant > kMaxShownDigits)
-    stopWithMessage("A field asks for a number of significant digits outside 1 to 40");
+  // The layout check keeps d within 1 .. kMaxExponentDigits; should a field
+  // still ask for none or too many, it shows asterisks, as a value too wide
+  // for it does, rather than write outside the buffer.
+  if (significant < 1 || significant > kMaxShownDigits) {
+    std::memset(out, '*', static_cast<std::size_t>(width));
+    return;
+  }
   int decimalExponent = 0;  // value = 0.SHOWN x 10^decimalExponent
   bool zero = biased == 0 && fraction == 0;
   if (zero) {

@@ -12,9 +12,12 @@ namespace kolvex {
 // gives "******".
 void renderInteger(char *out, int width, std::int32_t value);
 
+// The most digits d of Ew.d / Dw.d the rendering holds (d + 1 significant
+// digits with 1P); the layout check rejects more, and fewer than 1.
+inline constexpr int kMaxExponentDigits = 39;
 // The most significant digits an exponent field shows: d + 1 with 1P, d
-// without. A field that asks for more, or for none, ends the run.
-inline constexpr int kMaxShownDigits = 40;
+// without.
+inline constexpr int kMaxShownDigits = kMaxExponentDigits + 1;
 
 // Ew.d / Dw.d with scale factor k (0 or 1), rounded to nearest with ties to
 // even on the exact binary value, working on the value's bits (a subnormal

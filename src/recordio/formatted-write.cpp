@@ -1,14 +1,16 @@
 // The one engine that turns a layout and a list of values into records:
-// literals, positions, record ends, groups, the scale factor, the data items,
-// and format reversion when the values outrun the layout.
+// literals, positions, record ends, the scale factor and the data items; the
+// walk (groups, repeats, format reversion) is EditWalk's.
 #include "recordio/formatted-write.h"
+
+#include <cstring>
 
 #include "recordio/field-render.h"
 
 namespace kolvex {
 
-FormattedWrite::FormattedWrite(RecordSink &destination, const FormatSpec &layout)
-    : destination_(destination), layout_(layout) {
+FormattedWrite::FormattedWrite(RecordSink &destination, LayoutView layout)
+    : destination_(destination), layout_(layout), walk_(layout_) {
   record_.reserve(128);
 }
 
@@ -29,72 +31,60 @@ void FormattedWrite::endRecord() {
 }
 
 const Edit *FormattedWrite::advance(bool reverting) {
-  const std::vector<Edit> &edits = layout_.edits();
-  for (;;) {
-    if (next_ >= edits.size()) {
-      // Values are left but the layout is done: a new record starts at the
-      // last outermost group, with its full repeat count.
-      if (!reverting || !layout_.hasDataItem()) return nullptr;
-      endRecord();
-      next_ = static_cast<std::size_t>(layout_.reversionPoint());
-      depth_ = 0;
-      continue;
-    }
-    const Edit &e = edits[next_];
-    switch (e.kind) {
+  while (const Edit *e = walk_.next(reverting)) {
+    switch (e->kind) {
       case Edit::Kind::kLiteral: {
-        char *out = field(static_cast<int>(e.text.size()));
-        e.text.copy(out, e.text.size());
+        std::string_view text = layout_.literal(*e);
+        text.copy(field(static_cast<int>(text.size())), text.size());
         break;
       }
       case Edit::Kind::kSkip:
-        position_ += e.width;
+        position_ += e->width;
         break;
       case Edit::Kind::kRecordEnd:
         endRecord();
         break;
       case Edit::Kind::kScale:
-        scale_ = e.width;
-        break;
-      case Edit::Kind::kGroupStart:
-        remaining_[depth_++] = e.repeat;
-        break;
-      case Edit::Kind::kGroupEnd:
-        if (--remaining_[depth_ - 1] > 0) {
-          next_ = static_cast<std::size_t>(e.partner) + 1;
-          continue;
-        }
-        --depth_;
+        scale_ = e->width;
         break;
       default:
-        return &e;
+        return e;
     }
-    ++next_;
   }
+  return nullptr;
+}
+
+void FormattedWrite::mismatch(const Edit &e) {
+  int width = e.kind == Edit::Kind::kTextAll ? 1 : e.width;
+  std::memset(field(width), '*', static_cast<std::size_t>(width));
+  walk_.consumeData();
 }
 
 void FormattedWrite::put(std::int32_t value) {
   const Edit *e = advance(true);
   if (!e) return;
-  if (e->kind == Edit::Kind::kInteger) renderInteger(field(e->width), e->width, value);
-  ++next_;
+  if (!takes(*e, ValueKind::kInteger)) return mismatch(*e);
+  renderInteger(field(e->width), e->width, value);
+  walk_.consumeData();
 }
 
 void FormattedWrite::put(double value) {
   const Edit *e = advance(true);
   if (!e) return;
+  if (!takes(*e, ValueKind::kReal)) return mismatch(*e);
   char letter = e->kind == Edit::Kind::kExponentD ? 'D' : 'E';
   if (placements_) placements_->push_back({recordsEnded_, position_ - 1, e, scale_});
   renderExponent(field(e->width), e->width, e->digits, scale_, letter, value);
-  ++next_;
+  walk_.consumeData();
 }
 
 void FormattedWrite::put(std::string_view text) {
   const Edit *e = advance(true);
   if (!e) return;
+  if (!takes(*e, ValueKind::kText)) return mismatch(*e);
   int width = e->kind == Edit::Kind::kTextAll ? static_cast<int>(text.size()) : e->width;
   renderText(field(width), width, text);
-  ++next_;
+  walk_.consumeData();
 }
 
 void FormattedWrite::end() {

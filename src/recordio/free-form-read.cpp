@@ -12,7 +12,6 @@ namespace kolvex {
 namespace {
 
 constexpr int kEndOfFile = 24;
-constexpr int kReadRefused = 39;
 constexpr int kSyntaxError = 59;
 constexpr int kConversionError = 64;
 
@@ -130,8 +129,11 @@ RealResult toDouble(const NumberParts &parts, double &value) {
   return RealResult::kValue;
 }
 
+// The end of the input, or the line that could not be had (39: the system
+// refused the read; 67: a line too long), which is the next one.
 ReadFailure endOfInput(const InputFile &input) {
-  return {input.readFailed() ? kReadRefused : kEndOfFile, input.linesRead(), {}};
+  if (input.readFailed()) return {input.readError(), input.linesRead() + 1, {}};
+  return {kEndOfFile, input.linesRead(), {}};
 }
 
 }  // namespace

@@ -18,11 +18,11 @@ struct Collect final : RecordSink {
 
 }  // namespace
 
-RecordPattern::RecordPattern(const FormatSpec &layout, int valueCount) {
+RecordPattern::RecordPattern(RealLayout layout, int valueCount) {
   Collect sink;
   std::vector<FormattedWrite::Placement> placements;
   {
-    FormattedWrite write{sink, layout};
+    FormattedWrite write{sink, layout.view()};
     write.placements_ = &placements;
     for (int n = 0; n < valueCount; ++n) write.put(0.0);
     write.end();

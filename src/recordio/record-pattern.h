@@ -17,8 +17,9 @@ namespace kolvex {
 
 class RecordPattern {
  public:
-  // Runs the layout with `valueCount` real values (rendered as 0).
-  RecordPattern(const FormatSpec &layout, int valueCount);
+  // Runs the layout with `valueCount` real values (rendered as 0); its data
+  // edits must all take doubles, which RealLayout checks when compiled.
+  RecordPattern(RealLayout layout, int valueCount);
 
   // Every record of the write, each followed by CR LF, with the values' fields
   // holding zeros until they are filled.

@@ -1,7 +1,8 @@
 // The ways a run ends: a normal end, a stop with a message, a stop after a
 // report the program has already written on the console (the quadrature
-// reports), a complete run whose results are not all numbers, and a run-time
-// error report. Every other module ends the run
+// reports), a complete run whose results are not all numbers, an
+// interruption by a signal, and a run-time error report (exhausted memory
+// among them). Every other module ends the run
 // through these; each completes and closes every open unit first, so every
 // file ends on a complete record. Checks and readers never end a run: they
 // return what they found, and the run driver calls one of these.
@@ -33,6 +34,18 @@ class Unit;
 // closed as at a normal end (a file that cannot be completed is error 38
 // instead), then `text` as one line on standard error, exit status 1.
 [[noreturn]] void stopWithFailedResults(std::string_view text);
+
+// End of a run interrupted by `signal` (SIGINT, SIGTERM, SIGHUP), at a
+// record boundary: every unit completed and closed on its last whole record,
+// "kolvex5i: interrupted by signal 2 (SIGINT)" on standard error, then the
+// signal raised again with its default action, so that the caller sees the
+// process ended by it (a shell's $? is 128 + the signal number).
+[[noreturn]] void stopInterrupted(int signal);
+
+// The report of exhausted memory, "kolvex5i: severe (41): insufficient
+// virtual memory" (no unit), every unit closed, exit status 41. It allocates
+// nothing, so that it can be made from the allocator's new-handler.
+[[noreturn]] void reportOutOfMemory();
 
 // Run-time error report "kolvex5i: severe (N): <message>" with the unit's
 // number and full path, every unit closed, exit status N. A non-empty

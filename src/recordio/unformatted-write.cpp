@@ -21,10 +21,7 @@ void UnformattedWrite::put(const float *values, std::size_t count) {
 }
 
 void UnformattedWrite::end() {
-  std::uint32_t length = static_cast<std::uint32_t>(data_.size());
-  file_.writeBytes(&length, sizeof length);
-  file_.writeBytes(data_.data(), data_.size());
-  file_.writeBytes(&length, sizeof length);
+  file_.writeFramedRecord(data_);
   data_.clear();
 }
 

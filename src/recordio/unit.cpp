@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "recordio/termination.h"
+#include "recordio/interruption.h"
+#include "recordio/unit-io.h"
 #include "recordio/unit-registry.h"
 
 namespace kolvex {
@@ -25,29 +28,58 @@ std::vector<Unit *> &openUnits() {
   return units;
 }
 
-// Buffered output reaches the system in blocks of this size.
-constexpr std::size_t kBlock = 1 << 18;
+struct FileId {
+  dev_t device;
+  ino_t inode;
+};
 
-// All of data to fd; false when a write fails or writes nothing.
-bool writeAll(int fd, const char *data, std::size_t left) {
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
+std::vector<FileId> &openedFiles() {
+  // Static: the files of the run so far, closed ones included, for every open to compare with.
+  static std::vector<FileId> files;
+  return files;
 }
-// A full path longer than this is refused at its open (error 43).
-constexpr std::size_t kMaxFullPath = 256;
-
-// No file can have a name with a NUL in it (a JOBID typed or piped with one):
-// the system would take the name as cut at the NUL and open another file, so
-// such a name fails its open (error 30) instead.
-bool holdsNul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
 
 }  // namespace
+
+namespace unitio {
+
+std::size_t writeAll(int fd, const char *data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool rememberFileOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return true;
+  for (const FileId &f : openedFiles())
+    if (f.device == info.st_dev && f.inode == info.st_ino) return false;
+  openedFiles().push_back(FileId{info.st_dev, info.st_ino});
+  return true;
+}
+
+void forgetFiles() { openedFiles().clear(); }
+
+}  // namespace unitio
+
+using unitio::kBlock;
+using unitio::writeAll;
+
+void openMissingStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, the lower ones being open.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) ::close(opened);
+  }
+}
+
+void beginRunFiles() { unitio::forgetFiles(); }
 
 void UnitRegistry::add(Unit *unit) { openUnits().push_back(unit); }
 
@@ -75,13 +107,16 @@ void Unit::unregister() {
 
 std::string fullPathOf(std::string_view name) {
   if (!name.empty() && name.front() == '/') return std::string{name};
-  std::string cwd;
   std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr && errno == ERANGE)
+  const char *cwd = nullptr;
+  while ((cwd = ::getcwd(buffer.data(), buffer.size())) == nullptr && errno == ERANGE)
     buffer.resize(buffer.size() * 2);
-  cwd = buffer.data();
-  if (cwd.empty() || cwd.back() != '/') cwd += '/';
-  return cwd + std::string{name};
+  // A directory that has been removed has no path: the name as given is the
+  // best a report can say.
+  if (cwd == nullptr || cwd[0] != '/') return std::string{name};
+  std::string full{cwd};
+  if (full.back() != '/') full += '/';
+  return full + std::string{name};
 }
 
 void RecordSink::writeRecordBlock(std::string_view block) {
@@ -91,95 +126,6 @@ void RecordSink::writeRecordBlock(std::string_view block) {
     writeRecord(block.substr(0, end));
     block.remove_prefix(std::min(block.size(), end + 2));
   }
-}
-
-// ---------------------------------------------------------------- OutputFile
-
-OutputFile::~OutputFile() {
-  if (open_) {
-    if (fd_ >= 0) ::close(fd_);
-    unregister();
-  }
-}
-
-void OutputFile::open(int unitNumber, std::string_view name) {
-  std::string full = fullPathOf(name);
-  if (full.size() > kMaxFullPath) reportRunTimeError(43, unitNumber, full);
-  if (holdsNul(name)) reportRunTimeError(30, unitNumber, full);
-  std::string path{name};
-  // Not emptied here: a file that receives no record keeps what it held.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    int error = errno;
-    reportRunTimeError(error == EACCES || error == EPERM ? 9 : 30, unitNumber, full);
-  }
-  fd_ = fd;
-  cut_ = false;
-  buffer_.clear();
-  buffer_.reserve(kBlock);
-  registerOpen(unitNumber, std::move(full));
-}
-
-void OutputFile::append(const char *data, std::size_t size) {
-  if (!cut_) {
-    // The first record of the run cuts off whatever the file held after it.
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd_, 0) != 0)
-      failWrite();
-    cut_ = true;
-  }
-  if (buffer_.size() + size > kBlock) {
-    if (!flushBuffer()) failWrite();
-    // A block at least as large as the buffer goes out from where it is.
-    if (size >= kBlock) {
-      if (!writeAll(fd_, data, size)) failWrite();
-      return;
-    }
-  }
-  buffer_.append(data, size);
-}
-
-void OutputFile::writeRecord(std::string_view record) {
-  if (buffer_.size() + record.size() + 2 <= kBlock) {
-    if (!cut_) append(record.data(), 0);
-    buffer_.append(record);
-    buffer_.append("\r\n", 2);
-    return;
-  }
-  append(record.data(), record.size());
-  append("\r\n", 2);
-}
-
-void OutputFile::writeRecordBlock(std::string_view block) { append(block.data(), block.size()); }
-
-void OutputFile::writeBytes(const void *data, std::size_t size) {
-  append(static_cast<const char *>(data), size);
-}
-
-bool OutputFile::flushBuffer() {
-  const bool ok = writeAll(fd_, buffer_.data(), buffer_.size());
-  buffer_.clear();
-  return ok;
-}
-
-void OutputFile::failWrite() { reportRunTimeError(38, *this); }
-
-void OutputFile::close() {
-  if (!open_) return;
-  bool ok = flushBuffer();
-  ok = (::close(fd_) == 0) && ok;
-  fd_ = -1;
-  unregister();
-  if (!ok) failWrite();
-}
-
-void OutputFile::closeAtEnd(bool reportFailure) {
-  if (!open_) return;
-  bool ok = flushBuffer();
-  ok = (::close(fd_) == 0) && ok;
-  fd_ = -1;
-  unregister();
-  if (!ok && reportFailure) failWrite();
 }
 
 // ----------------------------------------------------------------- InputFile
@@ -198,8 +144,8 @@ void InputFile::open(int unitNumber, std::string_view name) {
 
 int InputFile::tryOpen(int unitNumber, std::string_view name) {
   std::string full = fullPathOf(name);
-  if (full.size() > kMaxFullPath) return 43;
-  if (holdsNul(name)) return 30;
+  if (full.size() > unitio::kMaxFullPath) return 43;
+  if (unitio::holdsNul(name)) return 30;
   std::string path{name};
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -211,9 +157,10 @@ int InputFile::tryOpen(int unitNumber, std::string_view name) {
     ::close(fd);
     return 30;
   }
+  unitio::rememberFileOf(fd);
   fd_ = fd;
   eof_ = false;
-  readFailed_ = false;
+  readError_ = 0;
   data_.clear();
   start_ = 0;
   linesRead_ = 0;
@@ -224,7 +171,7 @@ int InputFile::tryOpen(int unitNumber, std::string_view name) {
 void InputFile::openConsoleInput() {
   fd_ = STDIN_FILENO;
   eof_ = false;
-  readFailed_ = false;
+  readError_ = 0;
   data_.clear();
   start_ = 0;
   linesRead_ = 0;
@@ -239,10 +186,15 @@ bool InputFile::fill() {
     start_ = 0;
   }
   char block[65536];
+  // Reading the console may wait for the user: a signal meanwhile ends the
+  // run from its handler (nothing is open to be completed yet).
+  const bool console = fd_ == STDIN_FILENO;
+  if (console) beginConsoleWait();
   for (;;) {
     ssize_t n = ::read(fd_, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) readFailed_ = true;
+    if (console) endConsoleWait();
+    if (n < 0) readError_ = 39;
     if (n <= 0) {
       eof_ = true;
       return false;
@@ -268,6 +220,14 @@ bool InputFile::nextLine(std::string_view &line) {
     // Search only the new bytes next time: a line of megabytes costs no more
     // than reading it. fill() moves the unread bytes to the front.
     searched = data_.size() - start_;
+    // Memory stays bounded whatever the input (/dev/zero has no line end).
+    if (searched > kMaxLine) {
+      readError_ = 67;
+      eof_ = true;
+      data_.clear();
+      start_ = 0;
+      return false;
+    }
     if (!fill()) break;
   }
   if (start_ >= data_.size()) return false;
@@ -312,13 +272,48 @@ void ConsoleOutput::emit(std::string_view text) {
   if (buffer_.size() >= (terminal_ ? 4096 : kBlock)) flush();
 }
 
+namespace {
+
+// The interval within which a terminal's overprinted records may be left out.
+constexpr std::int64_t kFrameNanoseconds = 1'000'000'000 / 30;
+
+std::int64_t steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 void ConsoleOutput::writeRecord(std::string_view record) {
+  pollInterruption();
   if (!terminal_) {
     buffer_.append(record);
     buffer_.append("\r\n", 2);
     if (buffer_.size() >= kBlock) flush();
     return;
   }
+  if (!record.empty() && record.front() == '+') {
+    // A held record that this one covers whole is left out; one it would
+    // not cover goes to the screen first.
+    if (holding_ && held_.size() > record.size()) release();
+    held_.assign(record);
+    holding_ = true;
+    // At most one frame each 1/30 s reaches the terminal.
+    if (steadyNanoseconds() - lastShown_ >= kFrameNanoseconds) flush();
+    return;
+  }
+  release();
+  show(record);
+}
+
+void ConsoleOutput::release() {
+  if (!holding_) return;
+  holding_ = false;
+  show(held_);
+}
+
+void ConsoleOutput::show(std::string_view record) {
   if (!record.empty() && record.front() == '+') {
     if (pending_) emit("\r");
   } else if (pending_) {
@@ -327,6 +322,7 @@ void ConsoleOutput::writeRecord(std::string_view record) {
   if (!record.empty()) record.remove_prefix(1);
   emit(record);
   pending_ = true;
+  lastShown_ = steadyNanoseconds();
 }
 
 void ConsoleOutput::writeRecordBlock(std::string_view block) {
@@ -336,6 +332,7 @@ void ConsoleOutput::writeRecordBlock(std::string_view block) {
   }
   if (block.size() >= kBlock) {
     flush();
+    pollInterruption();
     writeAll(STDOUT_FILENO, block.data(), block.size());
     return;
   }
@@ -344,6 +341,7 @@ void ConsoleOutput::writeRecordBlock(std::string_view block) {
 }
 
 void ConsoleOutput::endPendingLine() {
+  release();
   if (terminal_ && pending_) {
     emit("\n");
     pending_ = false;
@@ -351,6 +349,7 @@ void ConsoleOutput::endPendingLine() {
 }
 
 void ConsoleOutput::flush() {
+  release();
   // Console output that cannot be shown is lost; the run and its files go on.
   writeAll(STDOUT_FILENO, buffer_.data(), buffer_.size());
   buffer_.clear();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kolvex {
 
@@ -48,13 +49,23 @@ class Unit {
   bool open_ = false;
 };
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is not open, so
+// that no file the run opens later takes the place of the console and gets
+// its records or messages. Called first, before anything else is opened.
+void openMissingStandardDescriptors();
+
+// Starts the bookkeeping of a run's files afresh (the identities of the
+// files opened, compared by every open): a process may run several jobs.
+void beginRunFiles();
+
 // The full path of a name relative to the current directory (the name itself
 // when it is absolute). Used only for reports and the 256-character limit.
 std::string fullPathOf(std::string_view name);
 
 // A sequential output file, formatted (records end with CR LF) or
-// unformatted (raw bytes, framed by UnformattedWrite). Writes are buffered in
-// whole blocks; a write the system refuses is run-time error 38.
+// unformatted (records framed by their length). Writes are buffered in
+// whole records; a write the system refuses is run-time error 38, and the
+// file is first cut back to its last complete record.
 class OutputFile final : public Unit, public RecordSink {
  public:
   OutputFile() = default;
@@ -62,14 +73,22 @@ class OutputFile final : public Unit, public RecordSink {
 
   // Created if absent, else opened at its start without emptying. Errors:
   // 43 (full path over 256 characters), 9 (access refused), 30 (any other
-  // failure, e.g. the name is a directory).
+  // failure, e.g. the name is a directory, or the file is one the run has
+  // already opened under another name: a link to the deck or to another job
+  // file). Regular files only are compared; /dev/null may be any file.
   void open(int unitNumber, std::string_view name);
+
+  // Takes the run's exclusive lock on this file (the listing) and keeps it
+  // until the process ends, also after the file is closed. When another run
+  // holds it: run-time error 53 ("file in use by another run"). A file
+  // system that has no locks runs without one.
+  void lockForRun();
 
   // Formatted record: the characters, then CR LF.
   void writeRecord(std::string_view record) override;
   void writeRecordBlock(std::string_view block) override;
-  // Raw bytes for unformatted records.
-  void writeBytes(const void *data, std::size_t size);
+  // Unformatted record: length, data, length (4 bytes each, little-endian).
+  void writeFramedRecord(std::string_view data);
 
   // Explicit close of a phase: buffered records reach the file; a failure is
   // error 38 for this unit.
@@ -77,14 +96,27 @@ class OutputFile final : public Unit, public RecordSink {
 
   void closeAtEnd(bool reportFailure) override;
 
+  // Where an appended piece of the buffer ends, and whether it is text (its
+  // records end with CR LF) or one framed record.
+  struct Piece {
+    std::size_t end;
+    bool text;
+  };
+
  private:
-  void append(const char *data, std::size_t size);
+  void cutOnce();
+  void append(const char *data, std::size_t size, bool text);
+  // Writes a chunk of whole records at the file's end; on failure cuts the
+  // file back to the last whole record of it and returns false.
+  bool writeChunk(const char *data, std::size_t size, const std::vector<Piece> &pieces);
   bool flushBuffer();  // false when the system refused the write
   [[noreturn]] void failWrite();
 
   int fd_ = -1;
-  bool cut_ = false;  // the old remainder has been cut off
+  bool cut_ = false;          // the old remainder has been cut off
+  std::uint64_t written_ = 0; // bytes of whole records in the file
   std::string buffer_;
+  std::vector<Piece> pieces_;  // of buffer_
 };
 
 // A sequential input file read line by line (the deck; the console input is
@@ -104,10 +136,15 @@ class InputFile final : public Unit {
 
   // The next line without its line feed and without a carriage return right
   // before it; a last line without a line feed counts as a line. Returns
-  // false at end of file, and when the system refuses a read (readFailed()
-  // then tells: run-time error 39 for the caller to report).
+  // false at end of file, and when the line cannot be had: readError() then
+  // tells the run-time error for the caller to report, 39 when the system
+  // refuses a read, 67 for a line longer than kMaxLine bytes.
   bool nextLine(std::string_view &line);
-  bool readFailed() const { return readFailed_; }
+  int readError() const { return readError_; }
+  bool readFailed() const { return readError_ != 0; }
+
+  // The longest line read: 16 MiB.
+  static constexpr std::size_t kMaxLine = std::size_t{16} << 20;
   // How many lines nextLine has handed out: the number of the line a read
   // last looked at, which names the line when a read fails.
   std::size_t linesRead() const { return linesRead_; }
@@ -120,7 +157,7 @@ class InputFile final : public Unit {
 
   int fd_ = -1;
   bool eof_ = false;
-  bool readFailed_ = false;
+  int readError_ = 0;
   std::string data_;       // bytes read but not yet handed out
   std::size_t start_ = 0;  // start of the next line in data_
   std::string line_;       // the line last handed out
@@ -132,6 +169,10 @@ class InputFile final : public Unit {
 // anything else starts a new line) and a record's line end is emitted only
 // when the next record begins, before a console read, or at the end of the
 // run; otherwise every record is written whole, followed by CR LF.
+// On a terminal, a "+" record that the next "+" record would overprint
+// within the same 1/30 s, and cover whole, is left out: the screen shows the
+// same final state, and a run of many progress records is not paced by the
+// terminal. Redirected or piped, every record is written.
 class ConsoleOutput final : public Unit, public RecordSink {
  public:
   static ConsoleOutput &instance();
@@ -150,9 +191,16 @@ class ConsoleOutput final : public Unit, public RecordSink {
   ConsoleOutput();
   void emit(std::string_view text);
 
+  // Shows the held "+" record, if any.
+  void release();
+  void show(std::string_view record);
+
   bool terminal_ = false;
   bool pending_ = false;  // a shown line still waits for its line end
   std::string buffer_;
+  bool holding_ = false;  // a "+" record waits in held_ (terminal only)
+  std::string held_;
+  std::int64_t lastShown_ = 0;  // steady clock of the last record shown [ns]
 };
 
 // A fixed-length text variable as the destination of an internal write. After

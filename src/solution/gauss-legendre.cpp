@@ -2,7 +2,6 @@
 // or half-infinite interval; the three console reports that end a run.
 #include "solution/gauss-legendre.h"
 
-#include "recordio/format-spec.h"
 #include "recordio/formatted-write.h"
 #include "recordio/termination.h"
 #include "recordio/unit.h"
@@ -16,50 +15,41 @@ namespace {
 // The report texts are the program's own, character for character, the
 // misspellings and trailing blanks included: users' scripts match them.
 
+constexpr FormatSpec kLimitReport{
+    R"(/, /, /, /, /, /, /, /, /, 50X, "*****  ERROR IN SUBROUTINE DGAUSS *****", /, /, /, )"
+    R"(40X, "THE FOLLOWING VALUES WHERE SPECIFIED", /, /, )"
+    R"(30X, "LOWER LIMIT OF INTEGRATION   A = ", D20.12, /, )"
+    R"(30X, "UPPER LIMIT OF INTEGRATION   B = ", D20.12, /, )"
+    R"(17X, "NUMBER OF GAUSSIAN INTEGRATION POINTS     N = ", I5, /, /, )"
+    R"(35X, "YOU VIOLATED THE CONDITION THAT LIMIT B MUST BE GREATER OR EQUAL THEN LIMIT  A", /, /, )"
+    R"(30X, "PROGRAM SHALL STOP AFTER FORMAT 1  IN SUBROUTINE  DGAUSS")"};
+constexpr FormatSpec kRuleReport{
+    R"(/, /, /, /, /, 40X, "*****  ERROR FLAG FROM SUBROUTINE DGAUSS *****", /, /, )"
+    R"(20X, "SUBROUTINE  DGAUSS  DOES NOT CONTAIN THE  N= ", I3, " ROOTS AND WEIGHT FACTORS", /, )"
+    R"(20X, "FOR THE GAUSS-LEGENDRE QUADRADURE INTEGRATION SCHEME, THEY MUST BE ADDED ", /, )"
+    R"(30X, "PROGRAM SHALL END AFTER FORMAT 4000  IN SUBROUTINE  DGAUSS")"};
+constexpr FormatSpec kInfiniteReport{
+    R"(/, /, /, /, /, /, /, /, /, /, 30X, "*****  ERROR IN SUBROUTINE  DGAUSS  *****", /, /, )"
+    R"(30X, "DGAUSS WAS CALLED WITH  A = ", D20.12, /, 54X, "B = ", D20.12, /, )"
+    R"(51X, "  N  = ", I3, /, /, /, )"
+    R"(10X, "THIS SUBROUTINE CAN NOT HANDLE AN INTEGRAL WHERE BOTH THE UPPER AND LOWER )"
+    R"(LIMITS OF INTEGRATION ARE INFINITE", /, /, /, )"
+    R"(20X, "WHAT TO DO ...DEFINE A NEW PROBLEM SUCHTHAT", /, /, )"
+    R"(20X, "F(X)*DX (-INF,+INF)  =  F(X)*DX (-INF,0)  +  F(X)*DX (0,+INF)   WHERE  INF = 1.D+20 ", /, /, )"
+    R"(20X, "PROGRAM SHALL END AFTER FORMAT 90000 IN SUBROUTINE DGAUSS")"};
+
 [[noreturn]] void reportLimitOrder(double A, double B, std::int32_t N) {
-  static const FormatSpec kLimitReport{
-      R"(/, /, /, /, /, /, /, /, /, 50X, "*****  ERROR IN SUBROUTINE DGAUSS *****", /, /, /, )"
-      R"(40X, "THE FOLLOWING VALUES WHERE SPECIFIED", /, /, )"
-      R"(30X, "LOWER LIMIT OF INTEGRATION   A = ", D20.12, /, )"
-      R"(30X, "UPPER LIMIT OF INTEGRATION   B = ", D20.12, /, )"
-      R"(17X, "NUMBER OF GAUSSIAN INTEGRATION POINTS     N = ", I5, /, /, )"
-      R"(35X, "YOU VIOLATED THE CONDITION THAT LIMIT B MUST BE GREATER OR EQUAL THEN LIMIT  A", /, /, )"
-      R"(30X, "PROGRAM SHALL STOP AFTER FORMAT 1  IN SUBROUTINE  DGAUSS")"};
-  FormattedWrite w{ConsoleOutput::instance(), kLimitReport};
-  w.put(A);
-  w.put(B);
-  w.put(N);
-  w.end();
+  writeStatement(ConsoleOutput::instance(), kLimitReport, A, B, N);
   stopFailed();
 }
 
 [[noreturn]] void reportMissingRule(std::int32_t N) {
-  static const FormatSpec kRuleReport{
-      R"(/, /, /, /, /, 40X, "*****  ERROR FLAG FROM SUBROUTINE DGAUSS *****", /, /, )"
-      R"(20X, "SUBROUTINE  DGAUSS  DOES NOT CONTAIN THE  N= ", I3, " ROOTS AND WEIGHT FACTORS", /, )"
-      R"(20X, "FOR THE GAUSS-LEGENDRE QUADRADURE INTEGRATION SCHEME, THEY MUST BE ADDED ", /, )"
-      R"(30X, "PROGRAM SHALL END AFTER FORMAT 4000  IN SUBROUTINE  DGAUSS")"};
-  FormattedWrite w{ConsoleOutput::instance(), kRuleReport};
-  w.put(N);
-  w.end();
+  writeStatement(ConsoleOutput::instance(), kRuleReport, N);
   stopFailed();
 }
 
 [[noreturn]] void reportTwoInfiniteLimits(double A, double B, std::int32_t N) {
-  static const FormatSpec kInfiniteReport{
-      R"(/, /, /, /, /, /, /, /, /, /, 30X, "*****  ERROR IN SUBROUTINE  DGAUSS  *****", /, /, )"
-      R"(30X, "DGAUSS WAS CALLED WITH  A = ", D20.12, /, 54X, "B = ", D20.12, /, )"
-      R"(51X, "  N  = ", I3, /, /, /, )"
-      R"(10X, "THIS SUBROUTINE CAN NOT HANDLE AN INTEGRAL WHERE BOTH THE UPPER AND LOWER )"
-      R"(LIMITS OF INTEGRATION ARE INFINITE", /, /, /, )"
-      R"(20X, "WHAT TO DO ...DEFINE A NEW PROBLEM SUCHTHAT", /, /, )"
-      R"(20X, "F(X)*DX (-INF,+INF)  =  F(X)*DX (-INF,0)  +  F(X)*DX (0,+INF)   WHERE  INF = 1.D+20 ", /, /, )"
-      R"(20X, "PROGRAM SHALL END AFTER FORMAT 90000 IN SUBROUTINE DGAUSS")"};
-  FormattedWrite w{ConsoleOutput::instance(), kInfiniteReport};
-  w.put(A);
-  w.put(B);
-  w.put(N);
-  w.end();
+  writeStatement(ConsoleOutput::instance(), kInfiniteReport, A, B, N);
   stopFailed();
 }
 

@@ -1,7 +1,11 @@
 // The number of workers of the parallel loops.
 #include "solution/parallel-for.h"
 
+#include <pthread.h>
 #include <sched.h>
+
+#include <csignal>
+#include <cstring>
 
 namespace kolvex {
 
@@ -22,5 +26,21 @@ unsigned workerCount() {
 }
 
 void limitWorkers(unsigned limit) { workerLimit.store(limit, std::memory_order_relaxed); }
+
+static_assert(sizeof(sigset_t) <= 128, "the saved signal mask fits");
+
+WorkerSignalBlock::WorkerSignalBlock() {
+  sigset_t block, saved;
+  sigemptyset(&block);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, signal);
+  ::pthread_sigmask(SIG_BLOCK, &block, &saved);
+  std::memcpy(saved_, &saved, sizeof saved);
+}
+
+WorkerSignalBlock::~WorkerSignalBlock() {
+  sigset_t saved;
+  std::memcpy(&saved, saved_, sizeof saved);
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
 
 }  // namespace kolvex

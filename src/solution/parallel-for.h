@@ -21,6 +21,22 @@ unsigned workerCount();
 // parallel loops, and it changes no result.
 void limitWorkers(unsigned limit);
 
+// While alive, the calling thread blocks SIGINT, SIGTERM and SIGHUP, and the
+// threads it starts inherit the block: a signal waits until the parallel
+// work is joined, then reaches the main thread, which ends the run at its
+// next record boundary. (A handler run while a thread is being joined has
+// made the join fail under emulation.)
+class WorkerSignalBlock {
+ public:
+  WorkerSignalBlock();
+  ~WorkerSignalBlock();
+  WorkerSignalBlock(const WorkerSignalBlock &) = delete;
+  WorkerSignalBlock &operator=(const WorkerSignalBlock &) = delete;
+
+ private:
+  unsigned char saved_[128];  // the thread's signal mask before (a sigset_t)
+};
+
 // Calls task(i) for every i in [0, count), spread over the workers; runs on
 // the calling thread alone when there is only one task or one worker. When
 // the system refuses a further thread, the threads already started and the
@@ -36,6 +52,7 @@ void parallelFor(std::size_t count, Task &&task) {
   auto work = [&] {
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) task(i);
   };
+  const WorkerSignalBlock block;
   std::vector<std::thread> helpers;
   helpers.reserve(threads - 1);
   for (unsigned t = 1; t < threads; ++t) {

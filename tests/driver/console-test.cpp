@@ -133,13 +133,58 @@ TEST(Console, BannerPromptAndProgressOverwrittenInPlace) {
   // The banner is the first thing shown, without its line-control "+".
   EXPECT_EQ(run.bytes.rfind(kStart[0] + "\r\n", 0), 0u) << run.bytes;
   // Each time returns to the start of the progress line: no line feed
-  // between them, one after the last at the end of the run.
-  EXPECT_NE(run.bytes.find("CALCULATING CONCENTRATIONS FOR BTC AT TIME :\r\n"
-                           "\r   0.000E+00\r   5.000E+00\r   1.000E+01\r\n"),
-            std::string::npos)
-      << run.bytes;
+  // between them, one after the last at the end of the run. Times that the
+  // next would overprint within the same 1/30 s may be left out; the last
+  // is always shown.
+  const std::size_t heading = run.bytes.find("CALCULATING CONCENTRATIONS FOR BTC AT TIME :\r\n");
+  ASSERT_NE(heading, std::string::npos) << run.bytes;
+  const std::size_t end = run.bytes.find("\r   1.000E+01\r\n", heading);
+  ASSERT_NE(end, std::string::npos) << run.bytes;
+  const std::string progress = run.bytes.substr(heading + 46, end - heading - 46);
+  EXPECT_TRUE(progress.empty() || progress == "\r   0.000E+00" || progress == "\r   5.000E+00" ||
+              progress == "\r   0.000E+00\r   5.000E+00")
+      << progress;
   EXPECT_EQ(screenOf(run.bytes),
             startThen({"CALCULATING CONCENTRATIONS FOR BTC AT TIME :", "   1.000E+01"}));
+}
+
+// What a terminal would show of redirected console output: each record's
+// line control applied ("+" returns to the start of the line).
+std::string asTerminalBytes(const std::string &records) {
+  std::string bytes;
+  bool first = true;
+  for (std::size_t at = 0; at < records.size();) {
+    std::size_t end = records.find("\r\n", at);
+    const std::string record = records.substr(at, end - at);
+    at = end + 2;
+    // The terminal turns a line feed into CR LF.
+    if (!first) bytes += !record.empty() && record.front() == '+' ? "\r" : "\r\n";
+    first = false;
+    if (!record.empty()) bytes += record.substr(1);
+  }
+  return bytes + "\r\n";
+}
+
+// A grid of 4000 nodes gives 4000 progress records: on a terminal most are
+// left out, and the screen ends as if every one had been shown.
+TEST(Console, LeftOutProgressRecordsLeaveTheSameScreen) {
+  Deck deck = curveDeck();
+  deck.observations = "0\n";
+  deck.distributions = "2\n100.0 500.0\n0.0 99.0 1.0\n-10.0 9.0 1.0\n0.0 1.0 1.0\n";
+  TempDir onTerminal, redirected;
+  writeFile(onTerminal / "case.INP", deck.text());
+  writeFile(redirected / "case.INP", deck.text());
+  const TerminalRun run = runOnTerminal(onTerminal.path(), "case");
+  EXPECT_EQ(run.status, 0);
+  const ProgramRun piped = runProgram(redirected.path(), "case\n");
+  ASSERT_EQ(piped.status, 0);
+  // The piped records, with the answer the terminal echoed after the prompt.
+  std::vector<std::string> want = screenOf(asTerminalBytes(piped.out));
+  want.insert(want.begin() + 3, "case");
+  EXPECT_EQ(screenOf(run.bytes), want);
+  EXPECT_LT(run.bytes.size(), piped.out.size() / 4) << "no record was left out";
+  for (const char *name : {"case.LST", "case.ASC", "case.UCN"})
+    EXPECT_EQ(readFile(onTerminal / name), readFile(redirected / name)) << name;
 }
 
 TEST(Console, MessagesStartInTheFirstColumnOfANewLine) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -49,7 +50,7 @@ enum class Holds {
   kEmpty,     // created by its open, no record written
   kOld,       // kept the old content the case put there
   kComplete,  // the same bytes as the file of a run without the fault
-  kHalf,      // the first half of that file's bytes (the size limit of the case)
+  kHalf,      // that file's records that fit whole in its first half (the size limit of the case)
   kFault,     // the thing that makes the fault (a link, a directory): not compared
 };
 
@@ -162,7 +163,10 @@ void runCase(const ErrorCase &c) {
       case Holds::kHalf: {
         ASSERT_TRUE(complete.count(extension));
         const std::string &whole = complete.at(extension);
-        expectSameBytes(readFile(path), whole.substr(0, whole.size() / 2));
+        // Cut back to the last CR LF within the limit: no record is cut.
+        const std::size_t kept = whole.rfind("\r\n", whole.size() / 2 - 2) + 2;
+        ASSERT_LT(kept, whole.size() / 2);
+        expectSameBytes(readFile(path), whole.substr(0, kept));
         break;
       }
       case Holds::kFault:
@@ -263,8 +267,8 @@ TEST(RunTimeErrors, NulInTheJobIdNamesNoFile) {
 }
 
 // A file size limit (ulimit -f) makes a write fail part-way: the run reports
-// error 38 instead of being killed, and the file keeps every byte that
-// reached it.
+// error 38 instead of being killed, and the file is cut back to the last
+// record that reached it whole.
 TEST(RunTimeErrors, FileSizeLimitIsAFailedWrite) {
   const std::string prlimit = "/usr/bin/prlimit";
   if (::access(prlimit.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << prlimit << " to set a file size limit";
@@ -355,6 +359,98 @@ TEST(RunTimeErrors, FullPathLongerThan256IsError43) {
       EXPECT_EQ(run.run.err, reportLine(43, 55, dir / "case.INP"));
       EXPECT_FALSE(fs::exists(dir / "case.LST"));
     }
+  }
+}
+
+// Exhausted memory and threads. An address-space or process limit stops
+// qemu-i386 itself, and the sanitizers' own memory cannot live under such a
+// limit: these run in the plain 64-bit build only.
+bool limitsCanBeSet(std::string &whyNot) {
+#if defined(__SANITIZE_ADDRESS__)
+  whyNot = "the sanitizer build cannot run under an address-space limit";
+  return false;
+#else
+  if (!builtProgram().emulator.empty()) {
+    whyNot = "a limit would stop the emulator, not the program";
+    return false;
+  }
+  if (::access("/usr/bin/prlimit", X_OK) != 0) {
+    whyNot = "no /usr/bin/prlimit to set a limit";
+    return false;
+  }
+  return true;
+#endif
+}
+
+// A grid of 500 x 41 x 10 nodes at two times and curves.
+Deck largeGrid() {
+  Deck deck;
+  deck.observations = "1\n50.0 0.0 2.5\n0.0 100.0 10.0\n";
+  deck.distributions = "2\n500.0 1000.0\n0.0 499.0 1.0\n-20.0 20.0 1.0\n0.0 9.0 1.0\n";
+  return deck;
+}
+
+bool endsOnARecord(const fs::path &path) {
+  const std::string bytes = readFile(path);
+  if (path.extension() != ".UCN") return bytes.empty() || (bytes.size() >= 2 && bytes.ends_with("\r\n"));
+  std::size_t at = 0;
+  while (at + 8 <= bytes.size()) {
+    std::uint32_t head = 0;
+    std::memcpy(&head, bytes.data() + at, 4);
+    at += 8 + std::size_t{head};
+  }
+  return at == bytes.size();
+}
+
+TEST(RunTimeErrors, ExhaustedMemoryIsReportedAsError41) {
+  std::string whyNot;
+  if (!limitsCanBeSet(whyNot)) GTEST_SKIP() << whyNot;
+  // 500 x 201 x 20 nodes: the node stores alone take 24 MB.
+  TempDir dir;
+  Deck deck = largeGrid();
+  deck.distributions = "1\n500.0\n0.0 499.0 1.0\n-100.0 100.0 1.0\n0.0 19.0 1.0\n";
+  writeFile(dir / "case.INP", deck.text());
+  Program program = builtProgram();
+  program.launcher = {"/usr/bin/prlimit", "--as=20000000"};
+  const TimedRun run = runProgramWithin(program, dir.path(), "case\n", 120s);
+  ASSERT_EQ(run.startError, "");
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.run.status, 41);
+  EXPECT_EQ(run.run.err, "kolvex5i: severe (41): insufficient virtual memory\r\n");
+  for (const char *extension : kExtensions) {
+    const fs::path path = dir / (std::string("case") + extension);
+    if (std::string_view{extension} != ".INP" && fs::exists(path)) {
+      EXPECT_TRUE(endsOnARecord(path)) << extension;
+    }
+  }
+  EXPECT_EQ(readFile(dir / "case.LST").size(), 1651u) << "the listing is complete";
+}
+
+TEST(RunTimeErrors, NoThreadsToBeHadRunsOnFewerWithTheSameBytes) {
+  std::string whyNot;
+  if (!limitsCanBeSet(whyNot)) GTEST_SKIP() << whyNot;
+  // The process limit binds only a user without privileges: as root the run
+  // goes as nobody, whose first process is the program itself.
+  std::vector<std::string> launcher{"/usr/bin/prlimit", "--nproc=2"};
+  if (::geteuid() == 0) {
+    const std::vector<std::string> user = unprivilegedLauncher(whyNot);
+    if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+    launcher.insert(launcher.end(), user.begin(), user.end());
+  }
+  const std::map<std::string, std::string> complete = completeRun({"complete", [](const fs::path &) {}, 0, 0, "",
+                                                                   {}, [](Deck &d) { d = largeGrid(); }});
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  writeFile(dir / "case.INP", largeGrid().text());
+  Program program = builtProgram();
+  program.launcher = launcher;
+  const TimedRun run = runProgramWithin(program, dir.path(), "case\n", 300s);
+  ASSERT_EQ(run.startError, "");
+  EXPECT_EQ(run.run.status, 0) << run.run.err;
+  EXPECT_EQ(run.run.err, "");
+  for (const auto &[extension, bytes] : complete) {
+    if (extension == ".INP") continue;
+    expectSameBytes(readFile(dir / (std::string("case") + extension)), bytes);
   }
 }
 

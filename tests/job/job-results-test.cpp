@@ -105,7 +105,7 @@ TEST(JobResults, EveryBrokenFileIsNamedWithItsLineOrRecord) {
        [](const fs::path &d) { editLine(d / "case.OBS", 1, [](std::string &l) { l[0] = '#'; }); },
        "case.OBS, line 1: columns 1-7 are not blank"},
       {"a curve time missing", "v_mixed_04", [](const fs::path &d) { keepLines(d / "case.OBS", 2); },
-       "case.OBS, line 3: missing: the deck gives 3 curve times, the file ends after 2"},
+       "case.OBS, line 3: missing: the deck gives 3 curve times, the file ends after 2: the run did not finish"},
       {"a curve time too many", "v_mixed_04",
        [](const fs::path &d) { writeFile(d / "case.OBS", readFile(d / "case.OBS") + "           7.500E+03\r\n"); },
        "case.OBS, line 4: a line beyond the deck's 3 curve times"},
@@ -120,10 +120,10 @@ TEST(JobResults, EveryBrokenFileIsNamedWithItsLineOrRecord) {
        "case.UCN: no such file, nor case.ASC, but the deck asks for distributions at 1 time"},
       {"a binary file cut inside a record", "v_mixed_04",
        [](const fs::path &d) { writeFile(d / "case.UCN", readFile(d / "case.UCN").substr(0, 100)); },
-       "case.UCN, record 2 (byte 52): the file ends inside this record"},
+       "case.UCN, record 2 (byte 52): the file ends inside this record: the run did not finish"},
       {"a binary file cut between records", "v_mixed_04",
        [](const fs::path &d) { writeFile(d / "case.UCN", readFile(d / "case.UCN").substr(0, 316)); },
-       "case.UCN, record 3 (byte 316): missing: the file ends before this record"},
+       "case.UCN, record 3 (byte 316): missing: the file ends before this record: the run did not finish"},
       {"a record's trailing length", "v_mixed_04",
        [](const fs::path &d) {
          const char bad = 45;
@@ -160,13 +160,25 @@ TEST(JobResults, EveryBrokenFileIsNamedWithItsLineOrRecord) {
          fs::remove(d / "case.UCN");
          keepLines(d / "case.ASC", 100);
        },
-       "case.ASC, line 101: missing: the file ends inside the block of time 1780"},
+       "case.ASC, line 101: missing: the file ends inside the block of time 1780: the run did not finish"},
       {"a text file of another time", "v_mixed_04",
        [](const fs::path &d) {
          fs::remove(d / "case.UCN");
          editLine(d / "case.ASC", 1, [](std::string &l) { l[14] = '9'; });
        },
        "case.ASC, line 1: the time 1790 is not the deck's distribution time 1, 1780"},
+      {"distributions left from an earlier run", "v_mixed_04",
+       [](const fs::path &d) {
+         fs::last_write_time(d / "case.UCN", fs::last_write_time(d / "case.LST") - std::chrono::seconds(10));
+       },
+       "case.UCN: older than case.LST by 10 s: it comes from an earlier run of the job, not from the run "
+       "that wrote the listing"},
+      {"curves left from an earlier run", "v_mixed_04",
+       [](const fs::path &d) {
+         fs::last_write_time(d / "case.OBS", fs::last_write_time(d / "case.LST") - std::chrono::minutes(5));
+       },
+       "case.OBS: older than case.LST by 300 s: it comes from an earlier run of the job, not from the run "
+       "that wrote the listing"},
       {"a deck that asks for nothing", "v_listing_only", [](const fs::path &) {},
        "case.INP: no results to plot: the deck asks for no observation point and no distribution time"},
       {"a time window without times", "v_nbtc_negative", [](const fs::path &) {},
@@ -179,6 +191,18 @@ TEST(JobResults, EveryBrokenFileIsNamedWithItsLineOrRecord) {
     row.breakIt(dir.path());
     EXPECT_EQ(messageOf(dir / "case"), row.want) << row.what;
   }
+}
+
+// A copy of a finished job (cp -r, a checkout) may write its files in any
+// order within a second: a result file a little older than the listing is
+// still the listing's run.
+TEST(JobResults, FilesWithinASecondOfTheListingAreTheSameRun) {
+  TempDir dir;
+  layOutCase(dir.path(), "v_mixed_04");
+  const auto listed = fs::last_write_time(dir / "case.LST");
+  for (const char *name : {"case.OBS", "case.CNF", "case.UCN"})
+    fs::last_write_time(dir / name, listed - std::chrono::milliseconds(900));
+  EXPECT_EQ(messageOf(dir / "case"), "(no error)");
 }
 
 // The value of node (i, j, k) in the case's .ASC, read with nothing of the

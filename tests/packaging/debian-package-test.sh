@@ -22,8 +22,12 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
 [ "$(field Architecture)" = amd64 ] || fail "Architecture is $(field Architecture)"
 depends=$(field Depends)
-for library in libc6 libstdc++6 libgcc-s1 zlib1g; do
-  [[ ", $depends," == *", $library "* ]] || fail "Depends lacks $library: $depends"
+libraries=(libc6 libstdc++6 libgcc-s1)
+[[ " $companions " == *" kolvex5i-plot "* ]] && libraries+=(zlib1g)
+[[ " $companions " == *" kolvex5i-export "* ]] && libraries+=(libnetcdf)
+for library in "${libraries[@]}"; do
+  # A name followed by its version, or by the soname's number (libnetcdf19).
+  [[ ", $depends," =~ ,\ $library[0-9]*\  ]] || fail "Depends lacks $library: $depends"
 done
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')

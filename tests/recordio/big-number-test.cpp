@@ -106,17 +106,11 @@ TEST(BigNumber, FieldsShowUpToFortyDigitsOfTheExactValue) {
   EXPECT_EQ(out, "     4.940656458412465441765687928682213723651-324");
   renderExponent(out.data(), 50, kMaxShownDigits, 0, 'E', 0.5);
   EXPECT_EQ(out, "    0.5000000000000000000000000000000000000000E+00");
-  test::interceptEndOfRun();
+  // The layout check keeps every field within these bounds; a field beyond
+  // them still writes only inside itself: asterisks.
   for (int digits : {kMaxShownDigits, 0}) {  // 41 with 1P; none without
-    int status = -1;
-    test::CaptureFd err(2);
-    try {
-      renderExponent(out.data(), 50, digits, digits ? 1 : 0, 'E', 1.0);
-    } catch (const test::RunEnded &ended) {
-      status = ended.status;
-    }
-    EXPECT_EQ(status, 1) << digits;
-    EXPECT_NE(err.text().find("significant digits"), std::string::npos) << digits;
+    renderExponent(out.data(), 50, digits, digits ? 1 : 0, 'E', 1.0);
+    EXPECT_EQ(out, std::string(50, '*')) << digits;
   }
 }
 

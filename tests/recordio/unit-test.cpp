@@ -182,8 +182,8 @@ TEST_F(Units, ConsoleRecordsWhenRedirected) {
   CaptureFd out(1);
   ConsoleOutput &console = ConsoleOutput::instance();
   ASSERT_FALSE(console.isTerminal());
-  FormatSpec progress{R"("+", 1P, E12.3)"};
-  FormattedWrite w{console, progress};
+  static constexpr FormatSpec kProgress{R"("+", 1P, E12.3)"};
+  FormattedWrite w{console, kProgress};
   w.put(1.0);
   w.end();
   console.flush();

@@ -102,6 +102,11 @@ bool feed(int fd, const std::string &bytes, std::size_t &done) {
 
 TimedRun runProgramWithin(const Program &program, const fs::path &dir, const std::string &input,
                           std::chrono::milliseconds limit) {
+  return runProgramWithin(program, dir, input, limit, SignalAt{});
+}
+
+TimedRun runProgramWithin(const Program &program, const fs::path &dir, const std::string &input,
+                          std::chrono::milliseconds limit, SignalAt interruption) {
   TempDir io;
   // Everything the child needs is prepared before fork: after it, the child
   // only makes system calls.
@@ -142,7 +147,9 @@ TimedRun runProgramWithin(const Program &program, const fs::path &dir, const std
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
 
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + limit;
+  bool signalled = interruption.signal == 0;
   int inFd = inPipe[1];
   std::size_t fed = 0;
   int wstatus = 0;
@@ -154,6 +161,10 @@ TimedRun runProgramWithin(const Program &program, const fs::path &dir, const std
     }
     pid_t done = ::wait4(child, &wstatus, WNOHANG, &usage);
     if (done == child) break;
+    if (!signalled && std::chrono::steady_clock::now() >= start + interruption.after) {
+      ::kill(child, interruption.signal);
+      signalled = true;
+    }
     if (std::chrono::steady_clock::now() >= deadline) {
       ::kill(-child, SIGKILL);
       ::kill(child, SIGKILL);

@@ -99,4 +99,14 @@ struct TimedRun {
 TimedRun runProgramWithin(const Program &program, const std::filesystem::path &dir,
                           const std::string &input, std::chrono::milliseconds limit);
 
+// A signal sent to the program once it has run for `after` (it has ended by
+// then: nothing is sent).
+struct SignalAt {
+  int signal = 0;
+  std::chrono::milliseconds after{0};
+};
+TimedRun runProgramWithin(const Program &program, const std::filesystem::path &dir,
+                          const std::string &input, std::chrono::milliseconds limit,
+                          SignalAt interruption);
+
 }  // namespace kolvex::test

@@ -1,0 +1,104 @@
+// CSV rows built in memory a column of nodes at a time and written through a
+// large stdio buffer: a grid of ten million nodes makes ten million rows per
+// time.
+#include "export/csv-export.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "export/export-error.h"
+
+namespace kolvex::exporter {
+
+namespace {
+
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
+template <typename T>
+std::string shortestOf(T value) {
+  char text[64];
+  auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  (void)error;  // 64 characters hold any double
+  return {text, end};
+}
+
+}  // namespace
+
+std::string shortest(double value) { return shortestOf(value); }
+std::string shortest(float value) { return shortestOf(value); }
+
+CsvFile::CsvFile(const PendingFile &file) : label_(file.label()), buffer_(kBufferBytes) {
+  out_ = std::fopen(file.temporaryPath().c_str(), "wb");
+  if (!out_) fail();
+  std::setvbuf(out_, buffer_.data(), _IOFBF, buffer_.size());
+}
+
+CsvFile::~CsvFile() {
+  if (out_) std::fclose(out_);
+}
+
+void CsvFile::fail() const {
+  throw ExportError(label_ + ": cannot be written (" + std::strerror(errno) + ")");
+}
+
+void CsvFile::write(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) fail();
+}
+
+void CsvFile::close() {
+  std::FILE *out = out_;
+  out_ = nullptr;
+  if (std::fclose(out) != 0) fail();
+}
+
+void writeCurvesCsv(const PendingFile &pending, const job::OpenedJob &job) {
+  const RunInput &deck = job.deck;
+  const job::Curves &curves = *job.curves;
+  CsvFile file{pending};
+  file.write("point,x,y,z,time,concentration\n");
+  std::string row;
+  for (std::size_t p = 0; p < curves.C.size(); ++p) {
+    const std::string place = std::to_string(p + 1) + "," + shortest(deck.XOBS[p]) + "," +
+                              shortest(deck.YOBS[p]) + "," + shortest(deck.ZOBS[p]) + ",";
+    for (std::size_t n = 0; n < curves.T.size(); ++n) {
+      row = place + shortest(curves.T[n]) + "," + shortest(curves.C[p][n]) + "\n";
+      file.write(row);
+    }
+  }
+  file.close();
+}
+
+GridCsv::GridCsv(const PendingFile &pending, const job::OpenedJob &job)
+    : file_(pending), grid_(job.grid), floats_(job.distributions->binary) {
+  for (double x : grid_.X) x_.push_back(shortest(x) + ",");
+  for (double y : grid_.Y) y_.push_back(shortest(y) + ",");
+  for (double z : grid_.Z) z_.push_back(shortest(z) + ",");
+  file_.write("time,x,y,z,concentration\n");
+}
+
+void GridCsv::put(const job::NodeValues &time) {
+  const std::string T = shortest(time.T) + ",";
+  const std::size_t NX = static_cast<std::size_t>(grid_.NX), NY = static_cast<std::size_t>(grid_.NY);
+  const std::size_t NZ = static_cast<std::size_t>(grid_.NZ);
+  char value[64];
+  for (std::size_t i = 0; i < NX; ++i) {
+    rows_.clear();
+    for (std::size_t j = 0; j < NY; ++j) {
+      for (std::size_t k = 0; k < NZ; ++k) {
+        const double c = time.C[i + NX * (j + NY * k)];
+        auto end = floats_ ? std::to_chars(value, value + sizeof value, static_cast<float>(c)).ptr
+                           : std::to_chars(value, value + sizeof value, c).ptr;
+        rows_ += T;
+        rows_ += x_[i];
+        rows_ += y_[j];
+        rows_ += z_[k];
+        rows_.append(value, end);
+        rows_ += '\n';
+      }
+    }
+    file_.write(rows_);
+  }
+}
+
+}  // namespace kolvex::exporter

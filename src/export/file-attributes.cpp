@@ -1,0 +1,66 @@
+// The global attributes as a table: the deck's parameters under the names the
+// deck and the listing give them.
+#include "export/file-attributes.h"
+
+namespace kolvex::exporter {
+
+namespace {
+
+// The deck's scalar parameters in deck order; the lists (observation points,
+// distribution times) are the files' variables.
+struct DeckDouble {
+  const char *name;
+  double RunInput::*value;
+};
+constexpr DeckDouble kPhysical[]{
+    {"V", &RunInput::V},         {"ALPHAL", &RunInput::ALPHAL}, {"ALPHATH", &RunInput::ALPHATH},
+    {"ALPHATV", &RunInput::ALPHATV}, {"DE", &RunInput::DE},     {"THICK", &RunInput::THICK},
+    {"LAMBDA", &RunInput::LAMBDA}, {"R", &RunInput::R},
+};
+constexpr DeckDouble kSource[]{
+    {"W", &RunInput::W}, {"Z1", &RunInput::Z1}, {"Z2", &RunInput::Z2},
+    {"CO", &RunInput::CO}, {"GAMMA", &RunInput::GAMMA},
+    {"tMIN", &RunInput::tMIN}, {"tMAX", &RunInput::tMAX}, {"DELt", &RunInput::DELt},
+    {"XMIN", &RunInput::XMIN}, {"XMAX", &RunInput::XMAX}, {"DX", &RunInput::DX},
+    {"YMIN", &RunInput::YMIN}, {"YMAX", &RunInput::YMAX}, {"DY", &RunInput::DY},
+    {"ZMIN", &RunInput::ZMIN}, {"ZMAX", &RunInput::ZMAX}, {"DZ", &RunInput::DZ},
+};
+
+}  // namespace
+
+std::string deckTitle(const RunInput &deck) {
+  std::string title = deck.TITLE;
+  title.erase(title.find_last_not_of(' ') + 1);
+  return title;
+}
+
+bool strictlyIncreasing(std::span<const double> times) {
+  for (std::size_t n = 1; n < times.size(); ++n)
+    if (!(times[n] > times[n - 1])) return false;
+  return true;
+}
+
+std::vector<Attribute> fileAttributes(const RunInput &deck, const Units &units,
+                                      const std::string &readFrom) {
+  const std::string &L = units.length, &T = units.time, &C = units.concentration;
+  std::vector<Attribute> attributes{
+      {"Conventions", std::string{"CF-1.8"}},
+      {"title", deckTitle(deck)},
+      {"source", std::string{kExportProgram} + " " + KOLVEX_VERSION + " from the job files " + readFrom},
+      // The program evaluates every concentration with the deck's rule; the
+      // listing shows it as NUMBER OF GAUSS POINTS.
+      {"evaluation", "Gauss-Legendre quadrature with the deck's NGAUSS = " +
+                         std::to_string(deck.NGAUSS) + " points"},
+      {"comment", "The deck holds numbers only; as given when exporting, lengths are in " + L +
+                      ", times in " + T + ", concentrations in " + C + " (so V is in " + L + "/" +
+                      T + ", DE in " + L + "2/" + T + ", LAMBDA and GAMMA in 1/" + T +
+                      "). The deck's parameters are the attributes named as in the deck."},
+  };
+  for (const DeckDouble &p : kPhysical) attributes.push_back({p.name, deck.*(p.value)});
+  attributes.push_back({"NGAUSS", static_cast<int>(deck.NGAUSS)});
+  attributes.push_back({"NTERMS", static_cast<int>(deck.NTERMS)});
+  for (const DeckDouble &p : kSource) attributes.push_back({p.name, deck.*(p.value)});
+  return attributes;
+}
+
+}  // namespace kolvex::exporter

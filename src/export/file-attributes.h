@@ -1,0 +1,36 @@
+// What both NetCDF files say about the job beside their data: the CF
+// conventions, the deck's title and parameters, how the concentrations were
+// evaluated, where the values come from and in which units.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "driver/run-input.h"
+#include "export/export-options.h"
+#include "export/netcdf-file.h"
+
+namespace kolvex::exporter {
+
+// The global attributes, in this order: Conventions = "CF-1.8", title (the
+// deck's title without its trailing blanks), source (this program, its
+// version and `readFrom`, the job files the values come from, e.g. "case.INP,
+// case.UCN, case.CNF"), evaluation, comment (the units, e.g. "... lengths in m, times in d,
+// concentrations in mg/L; so V is in m/d, DE in m2/d, LAMBDA and GAMMA in
+// 1/d ..."), then the deck's
+// parameters under their deck names: V, ALPHAL, ..., NGAUSS, NTERMS, ...,
+// CO, GAMMA, the curve window tMIN, tMAX, DELt, and the grid ranges XMIN,
+// XMAX, DX, ..., DZ. No time stamp: the same job gives the same attributes.
+std::vector<Attribute> fileAttributes(const RunInput &deck, const Units &units,
+                                      const std::string &readFrom);
+
+// The deck's title without trailing blanks: "Plume of 1998   " -> "Plume of 1998".
+std::string deckTitle(const RunInput &deck);
+
+// True when every time is later than the one before; a coordinate variable
+// needs this, else the times become an auxiliary coordinate of a `record`
+// dimension. {1, 2, 3}: true; {1, 1, 2} and {3, 2}: false; {} and {5}: true.
+bool strictlyIncreasing(std::span<const double> times);
+
+}  // namespace kolvex::exporter

@@ -1,0 +1,45 @@
+// The job as CF-1.8 NetCDF-4 files. A CF file holds one kind of feature, so
+// there are two:
+//   JOBID.nc      the distributions, concentration(time, z, y, x) as the run
+//                 wrote them to .UCN (4-byte floats), on coordinate variables
+//                 x, y, z (the deck's grid, ascending; z positive up) and time
+//                 (the distribution times in deck order); when those are not
+//                 strictly increasing the dimension is `record` and
+//                 time(record) an auxiliary coordinate.
+//   JOBID-btc.nc  the breakthrough curves, featureType timeSeries:
+//                 btc_concentration(station, time) as .OBS prints them, at
+//                 station_x, station_y, station_z.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "export/export-options.h"
+#include "export/netcdf-file.h"
+#include "export/pending-file.h"
+#include "job/job-results.h"
+
+namespace kolvex::exporter {
+
+// JOBID-btc.nc of a job with curves, complete and closed.
+void writeCurvesNetcdf(const PendingFile &file, const job::OpenedJob &job, const Units &units);
+
+// JOBID.nc, written one distribution time at a time as the job's stream
+// gives them:
+//   GridNetcdf nc{file, job, units};
+//   while (stream.next(time)) nc.put(time);
+//   nc.close();
+class GridNetcdf {
+ public:
+  GridNetcdf(const PendingFile &file, const job::OpenedJob &job, const Units &units);
+  void put(const job::NodeValues &time);
+  void close() { file_.close(); }
+
+ private:
+  NetcdfFile file_;
+  std::size_t NX_, NY_, NZ_;
+  int concentration_ = -1;
+  std::vector<float> values_;  // one z plane, reused
+};
+
+}  // namespace kolvex::exporter

@@ -1,0 +1,270 @@
+// The environment turned against a run: closed standard descriptors, job
+// files that are links to the deck or to each other, two runs of one job at
+// once, signals at several moments, a line that never ends, a removed
+// directory. Each run ends with its result, message or report and the
+// matching status, and every file it wrote ends on a complete record.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "driver/deck-fixture.h"
+#include "support/test-support.h"
+
+namespace kolvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char *const kJobFiles[] = {"case.LST", "case.OBS", "case.CNF", "case.MSH", "case.ASC", "case.UCN"};
+
+std::string reportLine(int number, const char *text, int unit, const fs::path &file) {
+  return "kolvex5i: severe (" + std::to_string(number) + "): " + text + ", unit " +
+         std::to_string(unit) + ", file " + file.string() + "\r\n";
+}
+
+// The program started through `sh -c script` with the program and its
+// arguments as "$@".
+Program throughShell(const std::string &script) {
+  Program program = builtProgram();
+  program.launcher = {"/bin/sh", "-c", script, "sh"};
+  return program;
+}
+
+// A deck with curves and a grid of 500 x 41 x 10 nodes at ten times: a run
+// long enough to be interrupted, with some 200 MB of output.
+Deck bigDeck() {
+  Deck deck;
+  deck.observations = "2\n50.0 0.0 2.5\n100.0 5.0 2.5\n0.0 1000.0 10.0\n";
+  deck.distributions =
+      "10\n100 200 300 400 500 600 700 800 900 1000\n0.0 499.0 1.0\n-20.0 20.0 1.0\n0.0 9.0 1.0\n";
+  return deck;
+}
+
+struct JobOutput {
+  std::map<std::string, std::string> files;
+  std::string out;
+};
+
+JobOutput completeRun(const Deck &deck) {
+  TempDir dir;
+  writeFile(dir / "case.INP", deck.text());
+  const TimedRun run = runProgramWithin(builtProgram(), dir.path(), "case\n", 600s);
+  EXPECT_EQ(run.run.status, 0) << run.run.err;
+  JobOutput output{{}, run.run.out};
+  for (const char *name : kJobFiles)
+    if (fs::exists(dir / name)) output.files[name] = readFile(dir / name);
+  return output;
+}
+
+// The file ends on a complete record: CR LF for text, whole length frames for
+// the binary layers.
+bool endsOnARecord(const std::string &name, const std::string &bytes) {
+  if (bytes.empty()) return true;
+  if (name != "case.UCN") return bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0;
+  std::size_t at = 0;
+  while (at + 8 <= bytes.size()) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, bytes.data() + at, 4);
+    if (bytes.size() - at - 8 < head) return false;
+    std::memcpy(&tail, bytes.data() + at + 4 + head, 4);
+    if (head != tail) return false;
+    at += 8 + std::size_t{head};
+  }
+  return at == bytes.size();
+}
+
+TEST(Environment, ClosedStandardOutputOrErrorTakesNoJobFile) {
+  const JobOutput complete = completeRun(Deck{});
+  {
+    // Standard output closed: the console's records go nowhere, not into .OBS.
+    TempDir dir;
+    writeFile(dir / "case.INP", Deck{}.text());
+    const TimedRun run = runProgramWithin(throughShell("exec \"$@\" >&-"), dir.path(), "case\n", 120s);
+    EXPECT_EQ(run.run.status, 0) << run.run.err;
+    for (const auto &[name, bytes] : complete.files) EXPECT_EQ(readFile(dir / name), bytes) << name;
+  }
+  {
+    // Standard error closed: a check's message goes nowhere, not into .OBS,
+    // which keeps its old content since the run wrote it no record.
+    TempDir dir;
+    Deck deck;
+    deck.observations = "1\n50.0 0.0 2.5\n-1.0 10.0 5.0\n";
+    writeFile(dir / "case.INP", deck.text());
+    writeFile(dir / "case.OBS", "old content\r\n");
+    const TimedRun run = runProgramWithin(throughShell("exec \"$@\" 2>&-"), dir.path(), "case\n", 120s);
+    EXPECT_EQ(run.run.status, 1);
+    EXPECT_EQ(readFile(dir / "case.OBS"), "old content\r\n");
+  }
+  {
+    // Standard input closed: the JOBID cannot be read (end of file on the
+    // console), and no job file is opened.
+    TempDir dir;
+    writeFile(dir / "case.INP", Deck{}.text());
+    const TimedRun run = runProgramWithin(throughShell("exec \"$@\" <&-"), dir.path(), "", 120s);
+    EXPECT_EQ(run.run.status, 24);
+    for (const char *name : kJobFiles) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  }
+}
+
+TEST(Environment, AJobFileThatIsTheDeckOrAnotherJobFileIsRefused) {
+  const std::string kDeck = Deck{}.text();
+  const struct {
+    const char *name;
+    std::function<void(const fs::path &)> link;
+    int unit;
+    const char *file;
+  } kCases[]{
+    {"the listing a symbolic link to the deck",
+     [](const fs::path &d) { fs::create_symlink("case.INP", d / "case.LST"); }, 60, "case.LST"},
+    {"the text distributions a hard link to the deck",
+     [](const fs::path &d) { fs::create_hard_link(d / "case.INP", d / "case.ASC"); }, 64, "case.ASC"},
+    {"the binary distributions a link to the text distributions",
+     [](const fs::path &d) {
+       writeFile(d / "case.ASC", "");
+       fs::create_symlink("case.ASC", d / "case.UCN");
+     },
+     65, "case.UCN"},
+    {"the curves a hard link to the listing",
+     [](const fs::path &d) {
+       writeFile(d / "case.LST", "");
+       fs::create_hard_link(d / "case.LST", d / "case.OBS");
+     },
+     61, "case.OBS"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "case.INP", kDeck);
+    c.link(dir.path());
+    const TimedRun run = runProgramWithin(builtProgram(), dir.path(), "case\n", 120s);
+    EXPECT_EQ(run.run.status, 30);
+    EXPECT_EQ(run.run.err, reportLine(30, "open failure", c.unit, fs::canonical(dir.path()) / c.file));
+    EXPECT_EQ(readFile(dir / "case.INP"), kDeck);
+    // The other job files (not the links the case made) end on a record.
+    for (const char *name : kJobFiles) {
+      const fs::path path = dir / name;
+      if (!fs::exists(path) || fs::is_symlink(path) || fs::hard_link_count(path) > 1) continue;
+      EXPECT_TRUE(endsOnARecord(name, readFile(path))) << name;
+    }
+  }
+  // A device is no job file of its own: /dev/null discards output as ever.
+  TempDir dir;
+  writeFile(dir / "case.INP", kDeck);
+  fs::create_symlink("/dev/null", dir / "case.ASC");
+  fs::create_symlink("/dev/null", dir / "case.UCN");
+  const TimedRun run = runProgramWithin(builtProgram(), dir.path(), "case\n", 120s);
+  EXPECT_EQ(run.run.status, 0) << run.run.err;
+  EXPECT_EQ(readFile(dir / "case.INP"), kDeck);
+}
+
+TEST(Environment, TwoRunsOfOneJobAtOnce) {
+  const Deck deck = bigDeck();
+  const JobOutput complete = completeRun(deck);
+  TempDir dir;
+  writeFile(dir / "case.INP", deck.text());
+  TimedRun first;
+  std::thread starter([&] { first = runProgramWithin(builtProgram(), dir.path(), "case\n", 600s); });
+  // The second starts once the first has its listing (and its lock).
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!fs::exists(dir / "case.LST") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(20ms);
+  const TimedRun second = runProgramWithin(builtProgram(), dir.path(), "case\n", 600s);
+  starter.join();
+  EXPECT_EQ(first.run.status, 0) << first.run.err;
+  ASSERT_EQ(second.run.status, 53) << "the first run ended before the second began?";
+  EXPECT_EQ(second.run.err, reportLine(53, "file in use by another run", 60,
+                                       fs::canonical(dir.path()) / "case.LST"));
+  // The second touched no file: everything is the first run's.
+  for (const auto &[name, bytes] : complete.files) EXPECT_EQ(readFile(dir / name), bytes) << name;
+}
+
+TEST(Environment, ASignalEndsTheRunAtARecordBoundary) {
+  const Deck deck = bigDeck();
+  const JobOutput complete = completeRun(deck);
+  const struct {
+    int signal;
+    const char *name;
+    std::chrono::milliseconds after;
+  } kCases[]{
+      {SIGINT, "SIGINT", 30ms}, {SIGTERM, "SIGTERM", 150ms}, {SIGHUP, "SIGHUP", 400ms}, {SIGINT, "SIGINT", 800ms},
+  };
+  int interrupted = 0;
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(c.after.count()) + " ms");
+    TempDir dir;
+    writeFile(dir / "case.INP", deck.text());
+    const TimedRun run =
+        runProgramWithin(builtProgram(), dir.path(), "case\n", 600s, SignalAt{c.signal, c.after});
+    ASSERT_FALSE(run.timedOut);
+    if (run.signal == 0 && run.run.status == 0) continue;  // finished before the signal
+    // Under the emulator a signal may come before the program has set up its
+    // handlers: it then ends by the signal with nothing written.
+    if (run.signal == c.signal && run.run.err.empty() && !fs::exists(dir / "case.LST")) continue;
+    ++interrupted;
+    // Ended by the signal itself, so that a calling shell sees it.
+    EXPECT_EQ(run.signal, c.signal);
+    EXPECT_EQ(run.run.err, "kolvex5i: interrupted by signal " + std::to_string(c.signal) + " (" +
+                               c.name + ")\r\n");
+    // Every file holds the start of the complete run's file, cut at a record.
+    for (const auto &[name, bytes] : complete.files) {
+      if (!fs::exists(dir / name)) continue;
+      const std::string got = readFile(dir / name);
+      EXPECT_TRUE(endsOnARecord(name, got)) << name << " ends inside a record";
+      EXPECT_EQ(got, bytes.substr(0, got.size())) << name;
+    }
+  }
+  EXPECT_GE(interrupted, 2) << "the runs ended before their signals";
+}
+
+// Ctrl-C while the program waits for the JOBID: no job file is open yet, so
+// the run ends at once, with its line, by the signal.
+TEST(Environment, ASignalAtThePromptEndsTheRun) {
+  TempDir dir;
+  writeFile(dir / "case.INP", Deck{}.text());
+  // Standard input a named pipe open for reading and writing: the read waits.
+  const TimedRun run = runProgramWithin(throughShell("mkfifo wait && exec \"$@\" 0<>wait"), dir.path(), "",
+                                        60s, SignalAt{SIGINT, 1500ms});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, SIGINT);
+  EXPECT_EQ(run.run.err, "kolvex5i: interrupted by signal 2 (SIGINT)\r\n");
+  EXPECT_NE(run.run.out.find("INPUT JOBID FOR FILE SPECIFICATION: "), std::string::npos);
+  for (const char *name : kJobFiles) EXPECT_FALSE(fs::exists(dir / name)) << name;
+}
+
+TEST(Environment, ALineThatNeverEndsIsARefusedRead) {
+  {
+    TempDir dir;
+    fs::create_symlink("/dev/zero", dir / "case.INP");
+    const TimedRun run = runProgramWithin(builtProgram(), dir.path(), "case\n", 120s);
+    EXPECT_EQ(run.run.status, 67);
+    EXPECT_EQ(run.run.err,
+              reportLine(67, "input line longer than 16 MiB", 55, fs::canonical(dir.path()) / "case.INP") +
+                  "kolvex5i: line 1 of the deck, reading the title: the line is longer than 16 MiB\r\n");
+    EXPECT_LT(run.maxResidentKiB, 400 * 1024) << "KiB resident";
+  }
+  {
+    TempDir dir;
+    const TimedRun run = runProgramWithin(throughShell("exec \"$@\" </dev/zero"), dir.path(), "", 120s);
+    EXPECT_EQ(run.run.status, 67);
+    EXPECT_EQ(run.run.err, "kolvex5i: severe (67): input line longer than 16 MiB, unit 5, file stdin\r\n");
+    EXPECT_LT(run.maxResidentKiB, 400 * 1024) << "KiB resident";
+  }
+}
+
+TEST(Environment, ARemovedDirectoryIsReportedByTheNameAsGiven) {
+  TempDir dir;
+  fs::create_directory(dir / "gone");
+  const TimedRun run = runProgramWithin(throughShell("rmdir \"$PWD\" && exec \"$@\""), dir / "gone", "case\n", 120s);
+  EXPECT_EQ(run.run.status, 29);
+  EXPECT_EQ(run.run.err, "kolvex5i: severe (29): file not found, unit 55, file case.INP\r\n");
+}
+
+}  // namespace
+}  // namespace kolvex::test
