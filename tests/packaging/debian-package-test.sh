@@ -25,9 +25,14 @@ depends=$(field Depends)
 libraries=(libc6 libstdc++6 libgcc-s1)
 [[ " $companions " == *" kolvex5i-plot "* ]] && libraries+=(zlib1g)
 [[ " $companions " == *" kolvex5i-export "* ]] && libraries+=(libnetcdf)
+names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
 for library in "${libraries[@]}"; do
-  # A name followed by its version, or by the soname's number (libnetcdf19).
-  [[ ", $depends," =~ ,\ $library[0-9]*\  ]] || fail "Depends lacks $library: $depends"
+  # The name itself, or with the soname's number after it (libnetcdf19).
+  found=no
+  while read -r name; do
+    if [[ $name == "$library" || $name == "$library"[0-9]* ]]; then found=yes; fi
+  done <<<"$names"
+  [ "$found" = yes ] || fail "Depends lacks $library: $depends"
 done
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
