@@ -57,14 +57,14 @@ std::optional<std::string> optionalString(const Json *v) {
   return bytesOf(*v);
 }
 
-bool flag(const Json &spec, const char *key) {
-  const Json *v = find(spec, key);
+bool flag(const Json &object, const char *key) {
+  const Json *v = find(object, key);
   return v && !v->is_null() && v->get<bool>();
 }
 
 // A count written as a whole number: 48 is 48; 4.5 is refused.
-std::optional<long long> optionalInteger(const Json &spec, const char *key) {
-  const Json *v = find(spec, key);
+std::optional<long long> optionalInteger(const Json &object, const char *key) {
+  const Json *v = find(object, key);
   if (!v) return std::nullopt;
   if (!v->is_number_integer()) throw std::runtime_error(std::string{"\""} + key + "\" is no whole number");
   return v->get<long long>();
@@ -107,16 +107,16 @@ CaseMeta readMeta(const fs::path &caseDir) {
     }
     if (const Json *files = find(*expect, "files"); files && !files->is_null()) {
       requireObject(*files, "\"files\"");
-      for (const auto &[name, spec] : files->items()) {
-        requireObject(spec, "\"" + name + "\"");
+      for (const auto &[name, entry] : files->items()) {
+        requireObject(entry, "\"" + name + "\"");
         FileExpectation f;
         f.name = bytesOf(Json(name));
-        f.absent = flag(spec, "absent");
-        f.empty = flag(spec, "empty");
-        f.unchanged = flag(spec, "unchanged");
-        f.content = optionalString(find(spec, "content"));
-        f.lines = optionalInteger(spec, "lines");
-        f.size = optionalInteger(spec, "size");
+        f.absent = flag(entry, "absent");
+        f.empty = flag(entry, "empty");
+        f.unchanged = flag(entry, "unchanged");
+        f.content = optionalString(find(entry, "content"));
+        f.lines = optionalInteger(entry, "lines");
+        f.size = optionalInteger(entry, "size");
         meta.files.push_back(std::move(f));
       }
       std::sort(meta.files.begin(), meta.files.end(),
