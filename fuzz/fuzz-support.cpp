@@ -77,7 +77,8 @@ std::string readWholeFile(const std::string &path) {
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return bytes;
   char block[65536];
-  for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) bytes.append(block, n);
+  for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;)
+    bytes.append(block, static_cast<std::size_t>(n));
   ::close(fd);
   return bytes;
 }

@@ -148,8 +148,8 @@ int main(int argc, char **argv) {
       std::snprintf(ratio, sizeof ratio, "%.1f", refSeconds / run.seconds);
     }
     std::printf("%-8s %9.3f %9s %8s %9.3f %8.2f %9.1f %10s%s\n", name.c_str(), run.seconds, ref,
-                ratio, floor, run.seconds / floor, run.peakKiB / 1024.0, identical.c_str(),
-                run.status == 0 ? "" : "  (exit status not 0)");
+                ratio, floor, run.seconds / floor, static_cast<double>(run.peakKiB) / 1024.0,
+                identical.c_str(), run.status == 0 ? "" : "  (exit status not 0)");
     if (name == "heavy10" && heavyWall > 0)
       std::printf("heavy10 / heavy wall time: %.2f for 10 times the nodes\n", run.seconds / heavyWall);
   }

@@ -194,7 +194,7 @@ void exp2Table() {
   line("// exp: 2^(j/64) = hi + lo for j = 0..63, relative error at most 2^" +
        figure("%.1f.", log2Of(worst)));
   line("constexpr std::array<DoubleDouble, 64> kExp2Table{{");
-  for (int j = 0; j < 64; j += 2)
+  for (std::size_t j = 0; j < 64; j += 2)
     line("    {" + hex(table[j].hi) + ", " + hex(table[j].lo) + "}, {" + hex(table[j + 1].hi) + ", " +
          hex(table[j + 1].lo) + "},");
   line("}};");

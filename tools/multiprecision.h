@@ -74,7 +74,7 @@ inline Real normalized(const std::uint32_t *w, int n, std::int64_t e, bool negat
       if (limb >= 0 && limb < n) word |= std::uint64_t{w[limb]} << (32 * part);
     }
     int offset = static_cast<int>(bit - 32 * (bit >= 0 ? bit / 32 : (bit - 31) / 32));
-    r.m[i] = static_cast<std::uint32_t>(word >> offset);
+    r.m[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(word >> offset);
   }
   r.e = e + shift;
   r.negative = negative;
@@ -85,7 +85,7 @@ inline Real normalized(const std::uint32_t *w, int n, std::int64_t e, bool negat
 inline int compareMagnitude(const Real &a, const Real &b) {
   if (a.isZero() || b.isZero()) return a.isZero() ? (b.isZero() ? 0 : -1) : 1;
   if (a.e != b.e) return a.e < b.e ? -1 : 1;
-  for (int i = kLimbs - 1; i >= 0; --i)
+  for (std::size_t i = kLimbs; i-- > 0;)
     if (a.m[i] != b.m[i]) return a.m[i] < b.m[i] ? -1 : 1;
   return 0;
 }
@@ -129,14 +129,15 @@ inline Real operator+(const Real &x, const Real &y) {
   // a with two guard limbs below it; b shifted right by d bits into place.
   constexpr int kWide = kLimbs + 3;
   std::uint32_t w[kWide] = {};
-  for (int i = 0; i < kLimbs; ++i) w[i + 2] = a.m[i];
+  for (std::size_t i = 0; i < kLimbs; ++i) w[i + 2] = a.m[i];
   std::uint32_t s[kWide] = {};
   for (int i = 0; i < kLimbs + 2; ++i) {
     std::int64_t bit = 32 * static_cast<std::int64_t>(i) + d - 64;  // bit of b.m at s[i]'s lowest
     std::uint64_t word = 0;
     for (int part = 0; part < 2; ++part) {
       std::int64_t limb = (bit >= 0 ? bit / 32 : (bit - 31) / 32) + part;
-      if (limb >= 0 && limb < kLimbs) word |= std::uint64_t{b.m[limb]} << (32 * part);
+      if (limb >= 0 && limb < kLimbs)
+        word |= std::uint64_t{b.m[static_cast<std::size_t>(limb)]} << (32 * part);
     }
     int offset = static_cast<int>(bit - 32 * (bit >= 0 ? bit / 32 : (bit - 31) / 32));
     s[i] = static_cast<std::uint32_t>(word >> offset);
@@ -164,10 +165,10 @@ inline Real operator-(const Real &a, const Real &b) { return a + (-b); }
 inline Real operator*(const Real &a, const Real &b) {
   if (a.isZero() || b.isZero()) return Real{};
   std::uint32_t w[2 * kLimbs] = {};
-  const int low = kLimbs - workingLimbs;
-  for (int i = low; i < kLimbs; ++i) {
+  const auto low = static_cast<std::size_t>(kLimbs - workingLimbs);
+  for (std::size_t i = low; i < kLimbs; ++i) {
     std::uint64_t carry = 0;
-    for (int j = low; j < kLimbs; ++j) {
+    for (std::size_t j = low; j < kLimbs; ++j) {
       std::uint64_t t = std::uint64_t{a.m[i]} * b.m[j] + w[i + j] + carry;
       w[i + j] = static_cast<std::uint32_t>(t);
       carry = t >> 32;
@@ -180,7 +181,7 @@ inline Real operator*(const Real &a, const Real &b) {
 inline Real operator*(const Real &a, std::uint32_t k) {
   std::uint32_t w[kLimbs + 1];
   std::uint64_t carry = 0;
-  for (int i = 0; i < kLimbs; ++i) {
+  for (std::size_t i = 0; i < kLimbs; ++i) {
     std::uint64_t t = std::uint64_t{a.m[i]} * k + carry;
     w[i] = static_cast<std::uint32_t>(t);
     carry = t >> 32;
@@ -193,7 +194,7 @@ inline Real operator/(const Real &a, std::uint32_t k) {
   // One limb below the mantissa keeps the quotient's full length.
   std::uint32_t w[kLimbs + 1];
   std::uint64_t remainder = 0;
-  for (int i = kLimbs; i >= 0; --i) {
+  for (std::size_t i = kLimbs + 1; i-- > 0;) {
     std::uint64_t t = (remainder << 32) | (i > 0 ? a.m[i - 1] : 0u);
     w[i] = static_cast<std::uint32_t>(t / k);
     remainder = t % k;
@@ -311,7 +312,7 @@ inline double toDouble(const Real &a, double &margin, int bits = 53) {
   std::uint64_t mantissa = top >> (64 - bits);
   std::uint64_t below = (top << bits) | (next >> (64 - bits));
   bool rest = (next << bits) != 0;
-  for (int i = 0; i < kLimbs - 4 && !rest; ++i) rest = a.m[i] != 0;
+  for (std::size_t i = 0; i < kLimbs - 4 && !rest; ++i) rest = a.m[i] != 0;
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   margin = std::fabs(std::ldexp(static_cast<double>(below >> 11), -53) - 0.5);
   if (below == kHalf && !rest) margin = 0;
@@ -340,19 +341,20 @@ inline std::vector<Real> chebyshevInterpolant(const Function &f, const Real &cen
     WorkingPrecision full(kBits);
     return pi();
   }();
-  std::vector<Real> v(static_cast<std::size_t>(n)), d(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) {
+  const auto count = static_cast<std::size_t>(n);
+  std::vector<Real> v(count), d(count);
+  for (std::size_t k = 0; k < count; ++k) {
     Real t;  // the middle node of an odd count is 0; the others pair up with opposite signs
-    const auto twice = static_cast<std::uint32_t>(2 * n);
-    if (2 * k + 1 < n) t = cos(kPi * static_cast<std::uint32_t>(2 * k + 1) / twice);
-    if (2 * k + 1 > n) t = -cos(kPi * static_cast<std::uint32_t>(2 * (n - 1 - k) + 1) / twice);
+    const auto twice = static_cast<std::uint32_t>(2 * count);
+    if (2 * k + 1 < count) t = cos(kPi * static_cast<std::uint32_t>(2 * k + 1) / twice);
+    if (2 * k + 1 > count) t = -cos(kPi * static_cast<std::uint32_t>(2 * (count - 1 - k) + 1) / twice);
     v[k] = centre + half * t;
     d[k] = f(v[k]);
   }
-  for (int j = 1; j < n; ++j)
-    for (int i = n - 1; i >= j; --i) d[i] = (d[i] - d[i - 1]) / (v[i] - v[i - j]);
-  std::vector<Real> c{d[n - 1]};
-  for (int i = n - 2; i >= 0; --i) {
+  for (std::size_t j = 1; j < count; ++j)
+    for (std::size_t i = count - 1; i >= j; --i) d[i] = (d[i] - d[i - 1]) / (v[i] - v[i - j]);
+  std::vector<Real> c{d[count - 1]};
+  for (std::size_t i = count - 1; i-- > 0;) {
     c.insert(c.begin(), Real{});  // c * (v - v_i) + d_i
     for (std::size_t k = 0; k + 1 < c.size(); ++k) c[k] = c[k] - v[i] * c[k + 1];
     c[0] = c[0] + d[i];

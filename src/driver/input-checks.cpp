@@ -39,7 +39,7 @@ CheckFailure checkObservationSetUp(const RunInput &in) {
   Tests tests;
   tests.fails(in.NOBS > kMaxObservationPoints, "Too many observation points requested");
   for (std::int32_t i = 0; i < in.NOBS && i < kMaxObservationPoints; ++i)
-    tests.fails(in.XOBS[i] < 0.0, "Invalid x-location");
+    tests.fails(in.XOBS[static_cast<std::size_t>(i)] < 0.0, "Invalid x-location");
   return tests.fails(in.tMIN < 0.0, "tMIN must be >= 0")
       .fails(in.tMIN > in.tMAX, "tMAX must be >= tMIN")
       .fails(in.DELt <= 0.0, "DELt must be > 0")
@@ -62,7 +62,7 @@ CheckFailure checkCounts(const RunInput &in, const GridCounts &c) {
   Tests tests;
   tests.fails(in.NTIMES > kMaxTimes, "Too many times requested");
   for (std::int32_t i = 0; i < in.NTIMES && i < kMaxTimes; ++i)
-    tests.fails(in.TIMES[i] < 0.0, "Invalid time value");
+    tests.fails(in.TIMES[static_cast<std::size_t>(i)] < 0.0, "Invalid time value");
   return tests.fails(c.NX > kMaxNX, "Too many X points requested")
       .fails(c.NX < 1, "No X points requested")
       .fails(c.NY > kMaxNY, "Too many Y points requested")

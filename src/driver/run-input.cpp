@@ -103,16 +103,17 @@ std::optional<DeckReadError> readDeck(InputFile &deck, RunInput &in,
   // step with the deck; the observation checks refuse them afterwards.
   for (std::int32_t i = 0; i < in.NOBS && !read.failed(); ++i) {
     double x = 0, y = 0, z = 0;
+    const auto point = static_cast<std::size_t>(i);
     if (i < kMaxObservationPoints) {
-      x = in.XOBS[i];
-      y = in.YOBS[i];
-      z = in.ZOBS[i];
+      x = in.XOBS[point];
+      y = in.YOBS[point];
+      z = in.ZOBS[point];
     }
     read.line("the coordinates of observation point " + std::to_string(i + 1), x, y, z);
     if (i < kMaxObservationPoints) {
-      in.XOBS[i] = x;
-      in.YOBS[i] = y;
-      in.ZOBS[i] = z;
+      in.XOBS[point] = x;
+      in.YOBS[point] = y;
+      in.ZOBS[point] = z;
     }
   }
   if (in.NOBS >= 1) read.line("tMIN, tMAX and DELt", in.tMIN, in.tMAX, in.DELt);
@@ -123,7 +124,7 @@ std::optional<DeckReadError> readDeck(InputFile &deck, RunInput &in,
     // repeated value for all of them.
     FreeFormRead times{deck};
     const std::int32_t kept = std::min(in.NTIMES, kMaxTimes);
-    for (std::int32_t i = 0; i < kept; ++i) times.next(in.TIMES[i]);
+    for (std::int32_t i = 0; i < kept; ++i) times.next(in.TIMES[static_cast<std::size_t>(i)]);
     times.skip(in.NTIMES - kept);
     read.finish(times, "the distribution times");
     read.line("XMIN, XMAX and DX", in.XMIN, in.XMAX, in.DX);

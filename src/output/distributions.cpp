@@ -31,10 +31,16 @@ constexpr std::string_view kUCNLABEL{"CONCENTRATION   "};
 // column by one core, and written in order.
 constexpr std::size_t kSlabBytes = std::size_t{8} << 20;
 
-std::size_t nodeIndex(const Grid &g, std::int32_t i, std::int32_t j, std::int32_t k) {
-  return static_cast<std::size_t>(i) +
-         static_cast<std::size_t>(g.NX) *
-             (static_cast<std::size_t>(j) + static_cast<std::size_t>(g.NY) * static_cast<std::size_t>(k));
+// The node counts as container sizes: the checks have made them positive.
+struct NodeCounts {
+  std::size_t NX, NY, NZ;
+  explicit NodeCounts(const Grid &g)
+      : NX{static_cast<std::size_t>(g.NX)}, NY{static_cast<std::size_t>(g.NY)},
+        NZ{static_cast<std::size_t>(g.NZ)} {}
+};
+
+std::size_t nodeIndex(const NodeCounts &n, std::size_t i, std::size_t j, std::size_t k) {
+  return i + n.NX * (j + n.NY * k);
 }
 
 // The line patterns and the coordinates' field texts, each coordinate
@@ -69,7 +75,7 @@ void writeColumns(RecordSink &sink, const Grid &g, NodeStores &stores, std::size
   for (std::size_t first = 0; first < static_cast<std::size_t>(g.NX); first += slab) {
     const std::size_t count = std::min(slab, static_cast<std::size_t>(g.NX) - first);
     parallelFor(count, [&](std::size_t c) {
-      fill(static_cast<std::int32_t>(first + c), block + c * columnBytes);
+      fill(first + c, block + c * columnBytes);
     });
     sink.writeRecordBlock(std::string_view(block, count * columnBytes));
   }
@@ -77,9 +83,10 @@ void writeColumns(RecordSink &sink, const Grid &g, NodeStores &stores, std::size
 
 void writeProgress(const Grid &g, NodeStores &stores, const TimeLines &lines) {
   const RecordPattern &p = lines.progress;
-  writeColumns(ConsoleOutput::instance(), g, stores, p.size(), [&](std::int32_t i, char *out) {
-    for (std::int32_t j = 0; j < g.NY; ++j) {
-      for (std::int32_t k = 0; k < g.NZ; ++k, out += p.size()) {
+  const NodeCounts n(g);
+  writeColumns(ConsoleOutput::instance(), g, stores, p.size(), [&](std::size_t i, char *out) {
+    for (std::size_t j = 0; j < n.NY; ++j) {
+      for (std::size_t k = 0; k < n.NZ; ++k, out += p.size()) {
         std::copy(p.text().begin(), p.text().end(), out);
         p.place(out, 0, lines.x[i]);
         p.place(out, 1, lines.y[j]);
@@ -95,13 +102,14 @@ void writeProgress(const Grid &g, NodeStores &stores, const TimeLines &lines) {
 void computeTimeByPoints(const Grid &g, NodeStores &stores, double T,
                          const DistributionSetUp &s) {
   QuadratureScratch scratch;
-  for (std::int32_t i = 0; i < g.NX; ++i) {
-    for (std::int32_t j = 0; j < g.NY; ++j) {
-      for (std::int32_t k = 0; k < g.NZ; ++k) {
+  const NodeCounts n(g);
+  for (std::size_t i = 0; i < n.NX; ++i) {
+    for (std::size_t j = 0; j < n.NY; ++j) {
+      for (std::size_t k = 0; k < n.NZ; ++k) {
         writeStatement(ConsoleOutput::instance(), kProgress, g.XGRID[i], g.YGRID[j], g.ZGRID[k]);
         double CN = 0;
         PTCONC(s.parameters, scratch, g.XGRID[i], g.YGRID[j], g.ZGRID[k], T, CN);
-        stores.CGRID[nodeIndex(g, i, j, k)] = s.CO * CN;
+        stores.CGRID[nodeIndex(n, i, j, k)] = s.CO * CN;
       }
     }
   }
@@ -142,10 +150,11 @@ std::int64_t convertToSingle(NodeStores &stores) {
 // else in .UCN only.
 std::string firstNonFinitePlace(const OutputFile &asc, const OutputFile &ucn, const Grid &g,
                                 const NodeStores &stores, double T) {
-  for (std::int32_t i = 0; i < g.NX; ++i)
-    for (std::int32_t j = 0; j < g.NY; ++j)
-      for (std::int32_t k = 0; k < g.NZ; ++k) {
-        const std::size_t n = nodeIndex(g, i, j, k);
+  const NodeCounts counts(g);
+  for (std::size_t i = 0; i < counts.NX; ++i)
+    for (std::size_t j = 0; j < counts.NY; ++j)
+      for (std::size_t k = 0; k < counts.NZ; ++k) {
+        const std::size_t n = nodeIndex(counts, i, j, k);
         if (std::isfinite(stores.CGRID4[n])) continue;
         const OutputFile &file = std::isfinite(stores.CGRID[n]) ? ucn : asc;
         return std::string{fileNameOf(file.fullPath())} + ", node (x " +
@@ -159,10 +168,11 @@ void writeText(OutputFile &asc, const Grid &g, NodeStores &stores, double T,
                const TimeLines &lines) {
   writeStatement(asc, kNodeLine, T);
   const RecordPattern &p = lines.node;
-  writeColumns(asc, g, stores, p.size(), [&](std::int32_t i, char *out) {
-    for (std::int32_t j = 0; j < g.NY; ++j) {
-      for (std::int32_t k = 0; k < g.NZ; ++k, out += p.size()) {
-        const std::size_t n = nodeIndex(g, i, j, k);
+  const NodeCounts counts(g);
+  writeColumns(asc, g, stores, p.size(), [&](std::size_t i, char *out) {
+    for (std::size_t j = 0; j < counts.NY; ++j) {
+      for (std::size_t k = 0; k < counts.NZ; ++k, out += p.size()) {
+        const std::size_t n = nodeIndex(counts, i, j, k);
         std::copy(p.text().begin(), p.text().end(), out);
         p.place(out, 0, lines.x[i]);
         p.place(out, 1, lines.y[j]);
@@ -174,6 +184,7 @@ void writeText(OutputFile &asc, const Grid &g, NodeStores &stores, double T,
 }
 
 void writeLayers(OutputFile &ucn, const Grid &g, const NodeStores &stores, double T) {
+  const NodeCounts counts(g);
   for (std::int32_t L = 1; L <= g.NZ; ++L) {
     std::int32_t k = g.NZ - L;  // layer 1 is the topmost node plane
     {
@@ -190,7 +201,9 @@ void writeLayers(OutputFile &ucn, const Grid &g, const NodeStores &stores, doubl
     }
     UnformattedWrite data{ucn};
     for (std::int32_t j = g.NY - 1; j >= 0; --j)
-      data.put(&stores.CGRID4[nodeIndex(g, 0, j, k)], static_cast<std::size_t>(g.NX));
+      data.put(&stores.CGRID4[nodeIndex(counts, 0, static_cast<std::size_t>(j),
+                                        static_cast<std::size_t>(k))],
+               counts.NX);
     data.end();
   }
 }

@@ -19,7 +19,8 @@ constexpr double kNoValueMark = 1.0E30;
 
 std::vector<double> coordinates(std::int32_t count, double minimum, double step) {
   std::vector<double> table(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) table[i] = static_cast<double>(i) * step + minimum;
+  for (std::int32_t i = 0; i < count; ++i)
+    table[static_cast<std::size_t>(i)] = static_cast<double>(i) * step + minimum;
   return table;
 }
 

@@ -52,7 +52,7 @@ std::string encodePng(int width, int height, std::span<const Rgb> palette,
   const std::size_t rowBytes = static_cast<std::size_t>(width);
   raw.reserve((rowBytes + 1) * static_cast<std::size_t>(height));
   for (int row = 0; row < height; ++row) {
-    const char *line = reinterpret_cast<const char *>(pixels.data()) + row * rowBytes;
+    const char *line = reinterpret_cast<const char *>(pixels.data()) + static_cast<std::size_t>(row) * rowBytes;
     if (row > 0 && std::equal(line, line + rowBytes, line - rowBytes)) {
       raw += '\2';
       raw.append(rowBytes, '\0');
@@ -88,9 +88,9 @@ std::string base64(std::string_view bytes) {
   out.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    std::uint32_t v = (static_cast<std::uint8_t>(bytes[i]) << 16) |
-                      (static_cast<std::uint8_t>(bytes[i + 1]) << 8) |
-                      static_cast<std::uint8_t>(bytes[i + 2]);
+    std::uint32_t v = (std::uint32_t{static_cast<std::uint8_t>(bytes[i])} << 16) |
+                      (std::uint32_t{static_cast<std::uint8_t>(bytes[i + 1])} << 8) |
+                      std::uint32_t{static_cast<std::uint8_t>(bytes[i + 2])};
     out += kDigits[v >> 18];
     out += kDigits[(v >> 12) & 63];
     out += kDigits[(v >> 6) & 63];
@@ -98,8 +98,8 @@ std::string base64(std::string_view bytes) {
   }
   std::size_t rest = bytes.size() - i;
   if (rest > 0) {
-    std::uint32_t v = static_cast<std::uint8_t>(bytes[i]) << 16;
-    if (rest == 2) v |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+    std::uint32_t v = std::uint32_t{static_cast<std::uint8_t>(bytes[i])} << 16;
+    if (rest == 2) v |= std::uint32_t{static_cast<std::uint8_t>(bytes[i + 1])} << 8;
     out += kDigits[v >> 18];
     out += kDigits[(v >> 12) & 63];
     out += rest == 2 ? kDigits[(v >> 6) & 63] : '=';

@@ -62,7 +62,7 @@ void DGAUSS(const double &A, const double &B, double *XG, double *WG, const std:
   // slots 0, 2, 4, ...; odd N puts 0 in slot 0 and its roots in 1, 3, 5, ...
   const GaussLegendreRule *rule = findGaussLegendreRule(N);
   if (rule == nullptr) reportMissingRule(N);
-  const int first = N % 2;
+  const auto first = static_cast<std::size_t>(N % 2);  // N > 0: it has a rule
   for (std::size_t k = 0; k < rule->nodes.size(); ++k) {
     const std::size_t slot = first == 1 && k == 0 ? 0 : 2 * k - first;
     XG[slot] = rule->nodes[k];

@@ -177,7 +177,8 @@ std::string CaseRun::failureToRun() const {
 
 std::string show(std::string_view bytes, std::size_t limit) {
   std::string s = "\"";
-  for (unsigned char c : bytes) {
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
     switch (c) {
       case '\r': s += "\\r"; break;
       case '\n': s += "\\n"; break;

@@ -222,8 +222,8 @@ TEST_P(Conformance, Run) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Conformance, ::testing::ValuesIn(caseNames()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                           return testNameOf(info.param);
+                         [](const ::testing::TestParamInfo<std::string> &caseInfo) {
+                           return testNameOf(caseInfo.param);
                          });
 
 }  // namespace

@@ -68,8 +68,8 @@ TEST_P(CrossBuild, SameResults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CrossBuild, ::testing::ValuesIn(caseNames()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                           return testNameOf(info.param);
+                         [](const ::testing::TestParamInfo<std::string> &caseInfo) {
+                           return testNameOf(caseInfo.param);
                          });
 
 }  // namespace

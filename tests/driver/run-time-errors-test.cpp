@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const char *const kExtensions[] = {".INP", ".LST", ".OBS", ".CNF", ".MSH", ".ASC", ".UCN"};
-const std::string kOld = "old content of a former run\r\n";
+const std::string kOldContent = "old content of a former run\r\n";
 
 // The messages as users' scripts match them.
 std::string reportLine(int number, int unit, const fs::path &file) {
@@ -67,7 +67,7 @@ struct ErrorCase {
   std::string jobId = "case\n";
 };
 
-void oldFile(const fs::path &path) { writeFile(path, kOld); }
+void oldFile(const fs::path &path) { writeFile(path, kOldContent); }
 
 // A grid whose text file passes 256 KiB (6150 nodes of 61 bytes), so that its
 // first block reaches the disk while the phase still runs.
@@ -154,7 +154,7 @@ void runCase(const ErrorCase &c) {
         EXPECT_EQ(readFile(path).size(), 0u);
         break;
       case Holds::kOld:
-        EXPECT_EQ(readFile(path), kOld);
+        EXPECT_EQ(readFile(path), kOldContent);
         break;
       case Holds::kComplete:
         ASSERT_TRUE(complete.count(extension));
@@ -262,7 +262,7 @@ TEST(RunTimeErrors, NulInTheJobIdNamesNoFile) {
   EXPECT_EQ(run.run.status, 30);
   EXPECT_EQ(run.run.err,
             reportLine(30, 55, fs::canonical(dir.path()) / std::string("case\0x.INP", 10)));
-  EXPECT_EQ(readFile(dir / "case"), kOld);
+  EXPECT_EQ(readFile(dir / "case"), kOldContent);
   EXPECT_FALSE(fs::exists(dir / "case.LST"));
 }
 

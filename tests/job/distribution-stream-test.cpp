@@ -41,18 +41,20 @@ std::vector<NodeValues> readAll(const OpenedJob &job) {
 // reader: .UCN's layer record of z index k (layer NZ - k) and row of y index
 // j (row NY - j); .ASC's line of the node, x outermost, z innermost.
 float ucnValue(const std::string &ucn, const Grid &g, int n, int i, int j, int k) {
-  const std::size_t header = 4 + 44 + 4, layer = 4 + 4 * std::size_t(g.NX) * g.NY + 4;
-  const std::size_t record = std::size_t(n) * g.NZ + std::size_t(g.NZ - 1 - k);
+  const std::size_t NX = std::size_t(g.NX), NY = std::size_t(g.NY), NZ = std::size_t(g.NZ);
+  const std::size_t header = 4 + 44 + 4, layer = 4 + 4 * NX * NY + 4;
+  const std::size_t record = std::size_t(n) * NZ + std::size_t(g.NZ - 1 - k);
   const std::size_t at = record * (header + layer) + header + 4 +
-                         4 * (std::size_t(g.NY - 1 - j) * g.NX + std::size_t(i));
+                         4 * (std::size_t(g.NY - 1 - j) * NX + std::size_t(i));
   float value;
   std::memcpy(&value, ucn.data() + at, 4);  // little-endian host
   return value;
 }
 
 double ascValue(const std::vector<std::string> &asc, const Grid &g, int n, int i, int j, int k) {
-  const std::size_t block = 1 + std::size_t(g.NX) * g.NY * g.NZ;
-  const std::size_t line = std::size_t(n) * block + 1 + (std::size_t(i) * g.NY + j) * g.NZ + k;
+  const std::size_t NY = std::size_t(g.NY), NZ = std::size_t(g.NZ);
+  const std::size_t block = 1 + std::size_t(g.NX) * NY * NZ;
+  const std::size_t line = std::size_t(n) * block + 1 + (std::size_t(i) * NY + std::size_t(j)) * NZ + std::size_t(k);
   return *parseResultField(std::string_view{asc.at(line)}.substr(46, 13));
 }
 
@@ -82,13 +84,14 @@ TEST(DistributionStream, EveryNodeInOneOrderFromEitherFile) {
     ASSERT_EQ(times.size(), 10u);
     int nonzero = 0;
     for (int n = 0; n < 10; ++n) {
-      EXPECT_EQ(times[n].n, n);
-      EXPECT_EQ(times[n].T, job.deck.TIMES[static_cast<std::size_t>(n)]);
-      ASSERT_EQ(times[n].C.size(), 100u);
+      const NodeValues &time = times[static_cast<std::size_t>(n)];
+      EXPECT_EQ(time.n, n);
+      EXPECT_EQ(time.T, job.deck.TIMES[static_cast<std::size_t>(n)]);
+      ASSERT_EQ(time.C.size(), 100u);
       for (int k = 0; k < g.NZ; ++k)
         for (int j = 0; j < g.NY; ++j)
           for (int i = 0; i < g.NX; ++i) {
-            const double got = times[n].C[static_cast<std::size_t>(i + g.NX * (j + g.NY * k))];
+            const double got = time.C[static_cast<std::size_t>(i + g.NX * (j + g.NY * k))];
             const double want = withUcn ? ucnValue(ucn, g, n, i, j, k) : ascValue(asc, g, n, i, j, k);
             EXPECT_EQ(got, want) << "time " << n << ", node " << i << ", " << j << ", " << k;
             // The two files of one run agree to the four printed digits,

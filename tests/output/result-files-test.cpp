@@ -122,7 +122,7 @@ TEST(ResultFiles, LayerAndRowOrder) {
   std::vector<BinaryRecord> ucn = binaryRecords(readFile(dir / "case.UCN"));
   ASSERT_EQ(ucn.size(), 2u * 3 * 3);
   for (int L = 1; L <= 3; ++L) {
-    const BinaryRecord &header = ucn[2 * (L - 1)];
+    const BinaryRecord &header = ucn[static_cast<std::size_t>(2 * (L - 1))];
     ASSERT_EQ(header.data.size(), 44u);
     EXPECT_EQ(header.integer(0), 1);
     EXPECT_EQ(header.real(12), 20.0f);
@@ -130,7 +130,7 @@ TEST(ResultFiles, LayerAndRowOrder) {
     EXPECT_EQ(header.integer(32), 2);  // NX
     EXPECT_EQ(header.integer(36), 2);  // NY
     EXPECT_EQ(header.integer(40), L);
-    const BinaryRecord &data = ucn[2 * (L - 1) + 1];
+    const BinaryRecord &data = ucn[static_cast<std::size_t>(2 * (L - 1) + 1)];
     ASSERT_EQ(data.data.size(), 16u);
     // Rows: y = 5 first, then y = 0; columns x = 0, 10. Only layer 3
     // (z = 0) at y = 0 and layer 2 (z = 1) at y = 0 lie in the patch.

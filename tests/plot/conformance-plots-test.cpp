@@ -85,8 +85,8 @@ TEST_P(ConformancePlots, PicturesOrAClearError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConformancePlots, ::testing::ValuesIn(conformance::caseNames()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                           return conformance::testNameOf(info.param);
+                         [](const ::testing::TestParamInfo<std::string> &caseInfo) {
+                           return conformance::testNameOf(caseInfo.param);
                          });
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST(PlumeCells, TheLargestGridStaysSmallAndShowsEveryNode) {
   const Rgba darkest = plan.at(static_cast<int>(largest % NX), static_cast<int>(largest / NX));
   for (int row = 0; row < NY; ++row) {
     for (int i = 0; i < NX; ++i) {
-      std::size_t n = static_cast<std::size_t>(row) * NX + i;
+      std::size_t n = static_cast<std::size_t>(row * NX + i);
       bool zero = top[n] == 0.0f;
       ASSERT_EQ(distance(plan.at(i, row), below) == 0, zero) << i << ", " << row;
       if (top[n] < top[largest] / 2) {

@@ -74,17 +74,20 @@ TEST(RecordPattern, FilledPatternEqualsTheWrittenStatement) {
       RecordPattern pattern{layout, count};
       for (std::size_t first = 0; first < kValues.size(); ++first) {
         std::vector<double> values;
-        for (int n = 0; n < count; ++n) values.push_back(kValues[(first + n) % kValues.size()]);
+        for (std::size_t n = 0; n < static_cast<std::size_t>(count); ++n)
+          values.push_back(kValues[(first + n) % kValues.size()]);
         SCOPED_TRACE(std::string{layout.view().text} + " with " + std::to_string(count) +
                      " values from value " + std::to_string(first));
         const std::string want = written(layout, values);
 
         std::string rendered = pattern.text();
-        for (int n = 0; n < count; ++n) pattern.render(rendered.data(), n, values[n]);
+        for (int n = 0; n < count; ++n)
+          pattern.render(rendered.data(), n, values[static_cast<std::size_t>(n)]);
         EXPECT_EQ(rendered, want);
 
         std::string placed = pattern.text();
-        for (int n = 0; n < count; ++n) pattern.place(placed.data(), n, pattern.fieldText(n, values[n]));
+        for (int n = 0; n < count; ++n)
+          pattern.place(placed.data(), n, pattern.fieldText(n, values[static_cast<std::size_t>(n)]));
         EXPECT_EQ(placed, want);
       }
     }

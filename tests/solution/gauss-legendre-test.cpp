@@ -139,7 +139,7 @@ TEST(GaussLegendreTables, CheckValues) {
     SCOPED_TRACE("N = " + std::to_string(c.N));
     const GaussLegendreRule *rule = findGaussLegendreRule(c.N);
     ASSERT_NE(rule, nullptr);
-    std::size_t first = c.N % 2;
+    const auto first = static_cast<std::size_t>(c.N % 2);
     if (first == 1) {
       EXPECT_EQ(rule->nodes[0], 0.0);
       EXPECT_TRUE(agreesToSixteenDigits(rule->weights[0], c.centralWeight));
@@ -162,7 +162,7 @@ Rule call(double A, double B, int N) {
   // Slots past N must stay as they were.
   Rule r{std::vector<double>(256, -7.0), std::vector<double>(256, -7.0)};
   DGAUSS(A, B, r.XG.data(), r.WG.data(), N);
-  for (int i = N; i < 256; ++i) {
+  for (auto i = static_cast<std::size_t>(N); i < 256; ++i) {
     EXPECT_EQ(r.XG[i], -7.0);
     EXPECT_EQ(r.WG[i], -7.0);
   }
@@ -175,7 +175,7 @@ TEST(GaussLegendreMapping, FourPointsOnTheUnitInterval) {
                         0.06943184420297371};
   const double kWeights[]{0.3260725774312731, 0.3260725774312731, 0.1739274225687269,
                           0.1739274225687269};
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_TRUE(agreesToSixteenDigits(r.XG[i], kNodes[i])) << i;
     EXPECT_TRUE(agreesToSixteenDigits(r.WG[i], kWeights[i])) << i;
   }
@@ -193,7 +193,7 @@ TEST(GaussLegendreMapping, OddRuleStartsWithTheMidpoint) {
 TEST(GaussLegendreMapping, EqualLimitsGiveZeroWeights) {
   for (const GaussLegendreRule &rule : gaussLegendreRules()) {
     Rule r = call(3.25, 3.25, rule.N);
-    for (int i = 0; i < rule.N; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rule.N); ++i) {
       EXPECT_EQ(r.XG[i], 3.25) << "N = " << rule.N << ", i = " << i;
       EXPECT_EQ(r.WG[i], 0.0) << "N = " << rule.N << ", i = " << i;
     }
@@ -241,7 +241,7 @@ TEST(GaussLegendreMapping, NodesAndWeightsOfEveryInterval) {
       Rule unit = mirrored(rule);
       ASSERT_EQ(unit.XG.size(), static_cast<std::size_t>(rule.N));
       Rule r = call(c.A, c.B, rule.N);
-      for (int i = 0; i < rule.N; ++i) {
+      for (std::size_t i = 0; i < unit.XG.size(); ++i) {
         const double xi = unit.XG[i], w = unit.WG[i];
         double node = 0, weight = 0;
         switch (c.kind) {
@@ -276,7 +276,7 @@ TEST(GaussLegendreMapping, HalfInfiniteIntervalsIntegrateExponentials) {
     Rule lower = call(-1.0e20, 2.0, rule.N);
     Rule upper = call(1.5, 1.0e20, rule.N);
     double lowerSum = 0, upperSum = 0;
-    for (int i = 0; i < rule.N; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rule.N); ++i) {
       lowerSum += lower.WG[i] * std::exp(lower.XG[i]);
       upperSum += upper.WG[i] * std::exp(1.5 - upper.XG[i]);
     }
@@ -296,7 +296,7 @@ TEST(GaussLegendreMapping, PolynomialExactness) {
     std::vector<double> power(r.WG);  // w_i x_i^k, k = 0 first
     for (int k = 0; k <= 2 * N; ++k) {
       double sum = 0;
-      for (int i = 0; i < N; ++i) sum += power[i];
+      for (std::size_t i = 0; i < static_cast<std::size_t>(N); ++i) sum += power[i];
       const double exact = 1.0 / (k + 1);
       if (k < 2 * N) {
         EXPECT_NEAR(sum, exact, (2 * k + N + 4) * kEpsilon * exact) << "degree " << k;
@@ -309,7 +309,7 @@ TEST(GaussLegendreMapping, PolynomialExactness) {
         const double error = std::pow(factorial, 4) / ((2 * N + 1) * doubleFactorial * doubleFactorial);
         EXPECT_NEAR(exact - sum, error, 1e-3 * error) << "degree " << k;
       }
-      for (int i = 0; i < N; ++i) power[i] *= r.XG[i];
+      for (std::size_t i = 0; i < static_cast<std::size_t>(N); ++i) power[i] *= r.XG[i];
     }
   }
 }
@@ -344,7 +344,7 @@ ReportRun runReport(double A, double B, std::int32_t N) {
 }
 
 std::string record(int blanks = 0, const std::string &text = "") {
-  return std::string(blanks, ' ') + text + "\r\n";
+  return std::string(static_cast<std::size_t>(blanks), ' ') + text + "\r\n";
 }
 
 std::string emptyRecords(int count) {

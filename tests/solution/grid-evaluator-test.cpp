@@ -55,7 +55,10 @@ class GridEvaluator : public ::testing::Test {
     quadrature.setTime(t);  // as a quadrature kept across curve times is moved
     quadrature.tabulate(x, y, z);
     for (int m = 0; m < 10; ++m) {
-      const std::size_t i = random_() % x.size(), j = random_() % y.size(), k = random_() % z.size();
+      // Each remainder is below a vector's size: it fits a 32-bit size_t.
+      const auto i = static_cast<std::size_t>(random_() % x.size());
+      const auto j = static_cast<std::size_t>(random_() % y.size());
+      const auto k = static_cast<std::size_t>(random_() % z.size());
       double CN = 0;
       PTCONC(p, scratch_, x[i], y[j], z[k], t, CN);
       const double want = CO * CN;
