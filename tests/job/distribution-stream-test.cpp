@@ -40,21 +40,21 @@ std::vector<NodeValues> readAll(const OpenedJob &job) {
 // Node (i, j, k) of time n as the files hold it, read with nothing of the
 // reader: .UCN's layer record of z index k (layer NZ - k) and row of y index
 // j (row NY - j); .ASC's line of the node, x outermost, z innermost.
+std::size_t sz(int value) { return static_cast<std::size_t>(value); }
+
 float ucnValue(const std::string &ucn, const Grid &g, int n, int i, int j, int k) {
-  const std::size_t NX = std::size_t(g.NX), NY = std::size_t(g.NY), NZ = std::size_t(g.NZ);
-  const std::size_t header = 4 + 44 + 4, layer = 4 + 4 * NX * NY + 4;
-  const std::size_t record = std::size_t(n) * NZ + std::size_t(g.NZ - 1 - k);
+  const std::size_t header = 4 + 44 + 4, layer = 4 + 4 * sz(g.NX) * sz(g.NY) + 4;
+  const std::size_t record = sz(n) * sz(g.NZ) + sz(g.NZ - 1 - k);
   const std::size_t at = record * (header + layer) + header + 4 +
-                         4 * (std::size_t(g.NY - 1 - j) * NX + std::size_t(i));
+                         4 * (sz(g.NY - 1 - j) * sz(g.NX) + sz(i));
   float value;
   std::memcpy(&value, ucn.data() + at, 4);  // little-endian host
   return value;
 }
 
 double ascValue(const std::vector<std::string> &asc, const Grid &g, int n, int i, int j, int k) {
-  const std::size_t NY = std::size_t(g.NY), NZ = std::size_t(g.NZ);
-  const std::size_t block = 1 + std::size_t(g.NX) * NY * NZ;
-  const std::size_t line = std::size_t(n) * block + 1 + (std::size_t(i) * NY + std::size_t(j)) * NZ + std::size_t(k);
+  const std::size_t block = 1 + sz(g.NX) * sz(g.NY) * sz(g.NZ);
+  const std::size_t line = sz(n) * block + 1 + (sz(i) * sz(g.NY) + sz(j)) * sz(g.NZ) + sz(k);
   return *parseResultField(std::string_view{asc.at(line)}.substr(46, 13));
 }
 
@@ -84,14 +84,13 @@ TEST(DistributionStream, EveryNodeInOneOrderFromEitherFile) {
     ASSERT_EQ(times.size(), 10u);
     int nonzero = 0;
     for (int n = 0; n < 10; ++n) {
-      const NodeValues &time = times[static_cast<std::size_t>(n)];
-      EXPECT_EQ(time.n, n);
-      EXPECT_EQ(time.T, job.deck.TIMES[static_cast<std::size_t>(n)]);
-      ASSERT_EQ(time.C.size(), 100u);
+      EXPECT_EQ(times[sz(n)].n, n);
+      EXPECT_EQ(times[sz(n)].T, job.deck.TIMES[sz(n)]);
+      ASSERT_EQ(times[sz(n)].C.size(), 100u);
       for (int k = 0; k < g.NZ; ++k)
         for (int j = 0; j < g.NY; ++j)
           for (int i = 0; i < g.NX; ++i) {
-            const double got = time.C[static_cast<std::size_t>(i + g.NX * (j + g.NY * k))];
+            const double got = times[sz(n)].C[sz(i + g.NX * (j + g.NY * k))];
             const double want = withUcn ? ucnValue(ucn, g, n, i, j, k) : ascValue(asc, g, n, i, j, k);
             EXPECT_EQ(got, want) << "time " << n << ", node " << i << ", " << j << ", " << k;
             // The two files of one run agree to the four printed digits,

@@ -208,8 +208,8 @@ TEST(JobResults, FilesWithinASecondOfTheListingAreTheSameRun) {
 // The value of node (i, j, k) in the case's .ASC, read with nothing of the
 // plotting code: x outermost, z innermost, the value in columns 47-59.
 double ascValue(const std::vector<std::string> &asc, const Grid &g, int i, int j, int k) {
-  const std::size_t NY = static_cast<std::size_t>(g.NY), NZ = static_cast<std::size_t>(g.NZ);
-  std::size_t line = 1 + (static_cast<std::size_t>(i) * NY + static_cast<std::size_t>(j)) * NZ + static_cast<std::size_t>(k);
+  const auto sz = [](int v) { return static_cast<std::size_t>(v); };
+  std::size_t line = 1 + (sz(i) * sz(g.NY) + sz(j)) * sz(g.NZ) + sz(k);
   return std::stod(asc.at(line).substr(46, 13));
 }
 
