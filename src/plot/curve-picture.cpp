@@ -100,8 +100,9 @@ void drawLegend(SvgDocument &svg, const RunInput &deck, double top) {
                       {"stroke-width", "2"}});
     svg.leaf("circle", {{"cx", coordinate(kLegendLeft + 15)}, {"cy", coordinate(y - 4)}, {"r", "3"},
                         {"fill", colour}});
-    std::string label = std::to_string(i + 1) + ": " + humanNumber(deck.XOBS[i]) + ", " +
-                        humanNumber(deck.YOBS[i]) + ", " + humanNumber(deck.ZOBS[i]);
+    const std::size_t point = static_cast<std::size_t>(i);
+    std::string label = std::to_string(i + 1) + ": " + humanNumber(deck.XOBS[point]) + ", " +
+                        humanNumber(deck.YOBS[point]) + ", " + humanNumber(deck.ZOBS[point]);
     double textLeft = kLegendLeft + 38, room = kLegendRight - textLeft;
     if (textOverflows(label, 12, room)) {
       svg.text(textLeft, y, label, {{"textLength", coordinate(room)}, {"lengthAdjust", "spacingAndGlyphs"}});

@@ -1,34 +1,57 @@
 // kolvex5i-plot JOBID: the pictures of a finished job, written beside its
 // files as JOBID-btc.svg and JOBID-plume-N.svg. Exit status 0 when every
 // picture is written, 1 when a job file is missing or does not read (the
-// message names the file and line), 2 for a wrong command line.
+// message names the file and line) or a picture cannot be written, 2 for a
+// wrong command line.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "job/companion-command-line.h"
 #include "job/job-results.h"
+#include "job/replacing-file.h"
 #include "plot/job-pictures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace kolvex::plot;
+using kolvex::job::CompanionCommandLine;
 using kolvex::job::readJobResults;
+using kolvex::job::ReplacingFile;
 
-constexpr const char *kUsage =
-    "usage: kolvex5i-plot JOBID\n"
-    "  draws the results of the finished job JOBID (JOBID.INP and its result files)\n"
-    "  into JOBID-btc.svg and JOBID-plume-N.svg, N = 1 for the first distribution time\n";
+constexpr std::string_view kProgram = KOLVEX_PROGRAM_NAME;
+
+constexpr std::string_view kHelp =
+    "usage: kolvex5i-plot [--help] [--version] JOBID\n"
+    "\n"
+    "Draws the results of the finished job JOBID as SVG pictures. It reads the\n"
+    "deck JOBID.INP with the main program's reader and checks, then JOBID.OBS,\n"
+    "JOBID.UCN (or JOBID.ASC) and JOBID.CNF, and writes beside them\n"
+    "JOBID-btc.svg (breakthrough curves) and JOBID-plume-N.svg (plan view and\n"
+    "vertical section at distribution time N, N = 1 for the first). Each\n"
+    "picture is written under a temporary name and renamed when complete.\n"
+    "\n"
+    "Options:\n"
+    "  --help     this text\n"
+    "  --version  the program's version\n"
+    "\n"
+    "Exit status: 0 every picture written; 1 a job file is missing or does not\n"
+    "read (the message names the file and line), or a picture cannot be\n"
+    "written; 2 wrong command line.\n";
+
+void writeText(std::FILE *stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
 
 void writePicture(const fs::path &path, const std::string &svg) {
-  std::ofstream out{path, std::ios::binary | std::ios::trunc};
-  out << svg;
-  out.close();
-  if (!out) throw JobError(path.filename().string() + ": cannot be written");
+  std::string error;
+  std::optional<ReplacingFile> file = ReplacingFile::create(path, error);
+  if (!file || !file->write(svg, error) || !file->commit(error)) throw JobError(error);
   std::printf("wrote %s (%zu bytes)\n", path.string().c_str(), svg.size());
 }
 
@@ -47,17 +70,24 @@ int plotJob(const std::string &jobId) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CompanionCommandLine line = kolvex::job::parseCompanionCommandLine(arguments);
+  switch (line.action) {
+    case CompanionCommandLine::Action::kHelp:
+      writeText(stdout, kHelp);
+      return 0;
+    case CompanionCommandLine::Action::kVersion:
+      writeText(stdout, kolvex::job::companionVersionText(kProgram));
+      return 0;
+    case CompanionCommandLine::Action::kUsageError:
+      writeText(stderr, kolvex::job::usageErrorText(kProgram, line.error, kHelp));
+      return 2;
+    case CompanionCommandLine::Action::kRun:
+      break;
+  }
   // An empty JOBID is a job too: the program then names its files ".INP",
   // ".OBS" and so on.
-  if (argc != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  if (std::string_view{argv[1]} == "-h" || std::string_view{argv[1]} == "--help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  std::string jobId = argv[1];
+  const std::string &jobId = line.JOBID;
   try {
     return plotJob(jobId);
   } catch (const JobError &error) {

@@ -1,5 +1,13 @@
 // The plume picture of one distribution time: plan view and vertical section
 // as embedded palette rasters, one cell per node, and the colour legend.
+//
+// Every cell is a whole number of picture pixels wide and high, the panels
+// start on whole pixels, and each raster holds kRasterScale raster pixels per
+// picture pixel, every cell a block of one palette index. Shown at its own
+// size (or kRasterScale times it, as on a screen of twice the density), a
+// raster pixel lands on a device pixel or on a whole block of them, so no
+// renderer's smoothing has anything to blend at a cell boundary: neighbouring
+// cells meet in a sharp edge in every renderer.
 #include <algorithm>
 #include <cmath>
 
@@ -12,10 +20,13 @@ namespace kolvex::plot {
 
 namespace {
 
-constexpr int kWidth = 1000;
-constexpr double kPanelLeft = 90, kPanelWidth = 600;
-constexpr double kFirstPanelTop = 100, kPanelGap = 90;
-constexpr double kLegendLeft = 745, kBarWidth = 22, kBarHeight = 240;
+constexpr double kPanelLeft = 90, kFirstPanelTop = 100, kPanelGap = 90;
+// The panels aim at this width, within the bounds; a grid of more columns
+// than kMostPanelWidth / 2 gets one pixel per cell.
+constexpr double kPanelWidth = 600, kMostPanelWidth = 800;
+constexpr double kLegendGap = 55, kLegendRoom = 255;  // legend left of the panels' right edge; its width
+constexpr double kBarWidth = 22, kBarHeight = 240;
+constexpr int kRasterScale = 2;  // raster pixels per picture pixel, along each axis
 
 struct View {
   std::string id;                    // "plan" or "section"
@@ -27,6 +38,19 @@ struct View {
   double sourceLow, sourceHigh;      // the source's extent along the vertical axis
 };
 
+// Picture pixels per cell along each axis of a panel.
+struct CellSize {
+  int across, up;
+};
+
+// Whole pixels per cell for `cells` cells that should fill about `target`
+// pixels and no more than `most` (one pixel per cell when even that is more).
+int pixelsPerCell(int cells, double target, double most) {
+  int k = std::max(1, static_cast<int>(std::lround(target / cells)));
+  while (k > 1 && static_cast<double>(k) * cells > most) --k;
+  return k;
+}
+
 // The panel's data range: each node is the centre of its cell, so the range
 // reaches half a step beyond the first and the last node.
 void cellRange(const std::vector<double> &nodes, double step, double &low, double &high) {
@@ -34,22 +58,28 @@ void cellRange(const std::vector<double> &nodes, double step, double &low, doubl
   high = nodes.back() + 0.5 * step;
 }
 
-std::string rasterOf(const Grid &grid, const View &view, const LogColourScale &scale,
+std::string rasterOf(const Grid &grid, const View &view, CellSize cell, const LogColourScale &scale,
                      const std::vector<Rgb> &palette) {
   const int columns = grid.NX, rows = static_cast<int>(view.nodes->size());
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(columns) * rows);
-  // Picture rows run from the top, that is from the largest coordinate down.
+  const int across = cell.across * kRasterScale, up = cell.up * kRasterScale;
+  const std::size_t width = static_cast<std::size_t>(columns) * static_cast<std::size_t>(across);
+  std::vector<std::uint8_t> pixels(width * static_cast<std::size_t>(rows) * static_cast<std::size_t>(up));
+  // Picture rows run from the top, that is from the largest coordinate down;
+  // a cell row is one raster row repeated `up` times.
   for (int row = 0; row < rows; ++row) {
     const int node = rows - 1 - row;
+    std::uint8_t *first = pixels.data() + width * static_cast<std::size_t>(row * up);
     for (int i = 0; i < columns; ++i) {
-      pixels[static_cast<std::size_t>(row) * columns + i] =
-          scale.indexOf((*view.values)[static_cast<std::size_t>(i + columns * node)]);
+      const double c = (*view.values)[static_cast<std::size_t>(i + columns * node)];
+      std::fill_n(first + static_cast<std::size_t>(i * across), across, scale.indexOf(c));
     }
+    for (int copy = 1; copy < up; ++copy) std::copy_n(first, width, first + width * static_cast<std::size_t>(copy));
   }
-  return "data:image/png;base64," + base64(encodePng(columns, rows, palette, pixels));
+  return "data:image/png;base64," +
+         base64(encodePng(static_cast<int>(width), rows * up, palette, pixels));
 }
 
-void drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel &panel,
+void drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel &panel, CellSize cell,
               const LogColourScale &scale, const std::vector<Rgb> &palette) {
   double x0, x1, v0, v1;
   cellRange(grid.X, grid.DX, x0, x1);
@@ -58,8 +88,9 @@ void drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel 
   AxisScale v{v0, v1, panel.bottom(), panel.top};
 
   svg.open("g", {{"id", view.id}});
-  // Viewers that honour image-rendering keep every cell one flat colour;
-  // others smooth between cell centres, which blends only neighbouring bins.
+  // The raster is drawn at a whole fraction of its size, so cells stay sharp
+  // without image-rendering; viewers that honour it keep them sharp when the
+  // picture is zoomed as well.
   svg.leafWithRawAttribute("image",
                            {{"id", view.id + "-image"},
                             {"x", coordinate(panel.left)},
@@ -69,7 +100,7 @@ void drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel 
                             {"preserveAspectRatio", "none"},
                             {"image-rendering", "optimizeSpeed"},
                             {"style", "image-rendering:pixelated"}},
-                           "xlink:href", rasterOf(grid, view, scale, palette));
+                           "xlink:href", rasterOf(grid, view, cell, scale, palette));
   // The patch lies in the plane x = 0: outlined as a narrow box around that
   // line, white under black so that it shows on dark and pale cells alike.
   double sx = x(0.0);
@@ -98,42 +129,42 @@ void drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel 
            {{"font-size", "12"}, {"text-anchor", "end"}, {"fill", "#444"}});
 }
 
-void drawLegend(SvgDocument &svg, const LogColourScale &scale, const std::vector<Rgb> &palette,
-                bool anyNotANumber) {
+void drawLegend(SvgDocument &svg, double left, const LogColourScale &scale,
+                const std::vector<Rgb> &palette, bool anyNotANumber) {
   svg.open("g", {{"id", "legend"}, {"font-size", "12"}});
   const double top = kFirstPanelTop;
-  svg.text(kLegendLeft, top - 22, "concentration", {{"font-weight", "bold"}});
+  svg.text(left, top - 22, "concentration", {{"font-weight", "bold"}});
   double below = top;
   if (scale.hasPositive()) {
     const int bins = scale.bins();
     const double binHeight = kBarHeight / bins;
     for (int bin = 0; bin < bins; ++bin) {
       double y = top + kBarHeight - (bin + 1) * binHeight;
-      svg.leaf("rect", {{"x", coordinate(kLegendLeft)},
+      svg.leaf("rect", {{"x", coordinate(left)},
                         {"y", coordinate(y)},
                         {"width", coordinate(kBarWidth)},
                         {"height", coordinate(binHeight + 0.5)},  // no seams between bins
                         {"fill", hexColour(palette[static_cast<std::size_t>(2 + bin)])}});
     }
-    svg.leaf("rect", {{"id", "legend-bar"}, {"x", coordinate(kLegendLeft)}, {"y", coordinate(top)},
+    svg.leaf("rect", {{"id", "legend-bar"}, {"x", coordinate(left)}, {"y", coordinate(top)},
                       {"width", coordinate(kBarWidth)}, {"height", coordinate(kBarHeight)},
                       {"fill", "none"}, {"stroke", "#000"}});
     AxisScale decade{static_cast<double>(scale.lowExponent()),
                      static_cast<double>(scale.highExponent()), top + kBarHeight, top};
     for (const Tick &tick : decadeTicks(scale.lowExponent(), scale.highExponent())) {
       double y = decade(tick.value);
-      svg.leaf("path", {{"d", "M" + coordinate(kLegendLeft + kBarWidth) + " " + coordinate(y) + "h5"},
+      svg.leaf("path", {{"d", "M" + coordinate(left + kBarWidth) + " " + coordinate(y) + "h5"},
                         {"stroke", "#000"}});
-      svg.text(kLegendLeft + kBarWidth + 8, y + 4, tick.label);
+      svg.text(left + kBarWidth + 8, y + 4, tick.label);
     }
-    svg.text(kLegendLeft, top + kBarHeight + 18, "logarithmic scale", {{"fill", "#444"}});
+    svg.text(left, top + kBarHeight + 18, "logarithmic scale", {{"fill", "#444"}});
     below = top + kBarHeight + 34;
   }
   auto swatch = [&](const Rgb &colour, const std::string &label, const std::string &id) {
-    svg.leaf("rect", {{"id", id}, {"x", coordinate(kLegendLeft)}, {"y", coordinate(below)},
+    svg.leaf("rect", {{"id", id}, {"x", coordinate(left)}, {"y", coordinate(below)},
                       {"width", coordinate(kBarWidth)}, {"height", "14"},
                       {"fill", hexColour(colour)}, {"stroke", "#000"}});
-    svg.text(kLegendLeft + kBarWidth + 8, below + 11, label);
+    svg.text(left + kBarWidth + 8, below + 11, label);
     below += 22;
   };
   swatch(palette[LogColourScale::kBelow],
@@ -142,10 +173,10 @@ void drawLegend(SvgDocument &svg, const LogColourScale &scale, const std::vector
                              : "zero at every time",
          "legend-below");
   if (anyNotANumber) swatch(palette[LogColourScale::kNotANumber], "not a number", "legend-nan");
-  svg.leaf("rect", {{"x", coordinate(kLegendLeft + kBarWidth / 2 - 3)}, {"y", coordinate(below)},
+  svg.leaf("rect", {{"x", coordinate(left + kBarWidth / 2 - 3)}, {"y", coordinate(below)},
                     {"width", "6"}, {"height", "14"}, {"fill", "none"}, {"stroke", "#000"},
                     {"stroke-width", "1.5"}});
-  svg.text(kLegendLeft + kBarWidth + 8, below + 11, "source patch (x = 0)");
+  svg.text(left + kBarWidth + 8, below + 11, "source patch (x = 0)");
   svg.close();
 }
 
@@ -157,8 +188,9 @@ bool hasNotANumber(const Distribution &d) {
 
 // A panel's height from the aspect of its data, within bounds that keep a
 // long narrow grid readable.
-double panelHeight(double horizontalExtent, double verticalExtent, double least, double most) {
-  double height = kPanelWidth * verticalExtent / horizontalExtent;
+double panelHeight(double width, double horizontalExtent, double verticalExtent, double least,
+                   double most) {
+  double height = width * verticalExtent / horizontalExtent;
   if (!std::isfinite(height)) return least;
   return std::clamp(height, least, most);
 }
@@ -180,19 +212,27 @@ std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColo
   const Distribution &d = job.distributions[n];
   const std::vector<Rgb> palette = scale.palette();
 
-  double xExtent = grid.X.back() - grid.X.front() + grid.DX;
-  Panel plan{kPanelLeft, kFirstPanelTop, kPanelWidth,
-             panelHeight(xExtent, grid.Y.back() - grid.Y.front() + grid.DY, 140, 380)};
-  Panel section{kPanelLeft, plan.bottom() + kPanelGap, kPanelWidth,
-                panelHeight(xExtent, grid.Z.back() - grid.Z.front() + grid.DZ, 90, 240)};
+  const double xExtent = grid.X.back() - grid.X.front() + grid.DX;
+  const int across = pixelsPerCell(grid.NX, kPanelWidth, kMostPanelWidth);
+  const double width = static_cast<double>(across) * grid.NX;
+  const double yExtent = grid.Y.back() - grid.Y.front() + grid.DY;
+  const double zExtent = grid.Z.back() - grid.Z.front() + grid.DZ;
+  const int planUp = pixelsPerCell(grid.NY, panelHeight(width, xExtent, yExtent, 140, 380), 380);
+  const int sectionUp = pixelsPerCell(grid.NZ, panelHeight(width, xExtent, zExtent, 90, 240), 240);
+  Panel plan{kPanelLeft, kFirstPanelTop, width, static_cast<double>(planUp) * grid.NY};
+  Panel section{kPanelLeft, plan.bottom() + kPanelGap, width, static_cast<double>(sectionUp) * grid.NZ};
+  const double legendLeft = plan.right() + kLegendGap;
+  const int pictureWidth = static_cast<int>(legendLeft + kLegendRoom);
   int height = static_cast<int>(std::max(section.bottom(), kFirstPanelTop + kBarHeight + 110) + 60);
-  SvgDocument svg{kWidth, height};
-  svg.leaf("rect", {{"width", std::to_string(kWidth)}, {"height", std::to_string(height)}, {"fill", "#fff"}});
+  SvgDocument svg{pictureWidth, height};
+  svg.leaf("rect", {{"width", std::to_string(pictureWidth)},
+                    {"height", std::to_string(height)},
+                    {"fill", "#fff"}});
 
   std::string title = deckTitle(deck);
   std::string heading = "Concentration at time " + humanNumber(d.T) + (title.empty() ? "" : ": " + title);
   svg.open("g", {{"id", "title"}});
-  double room = kWidth - kPanelLeft;
+  double room = pictureWidth - kPanelLeft;
   if (textOverflows(heading, 16, room)) {
     svg.text(kPanelLeft - 30, 30, heading, {{"font-size", "16"}, {"font-weight", "bold"},
                                             {"textLength", coordinate(room)},
@@ -219,11 +259,11 @@ std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColo
                 "y", &grid.Y, grid.DY, &d.plan, -0.5 * deck.W, 0.5 * deck.W};
   View sectionView{"section", "vertical section at y = " + humanNumber(sectionY), "z", &grid.Z,
                    grid.DZ, &d.section, deck.Z1, deck.Z2};
-  drawView(svg, grid, planView, plan, scale, palette);
-  drawView(svg, grid, sectionView, section, scale, palette);
+  drawView(svg, grid, planView, plan, {across, planUp}, scale, palette);
+  drawView(svg, grid, sectionView, section, {across, sectionUp}, scale, palette);
 
   bool anyNotANumber = std::any_of(job.distributions.begin(), job.distributions.end(), hasNotANumber);
-  drawLegend(svg, scale, palette, anyNotANumber);
+  drawLegend(svg, legendLeft, scale, palette, anyNotANumber);
   return svg.finish();
 }
 

@@ -1,85 +1,66 @@
-// PNG chunks, the stored-block zlib stream and base64.
+// PNG chunks around a zlib stream; base64.
 #include "plot/png-encode.h"
 
+#include <zlib.h>
+
 #include <algorithm>
-#include <array>
-#include <vector>
+#include <stdexcept>
 
 namespace kolvex::plot {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}();
-
 void putBigEndian(std::string &out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
 }
 
-std::span<const std::uint8_t> bytesOf(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()};
-}
-
+// Length, type, data, and the CRC-32 of type and data.
 void putChunk(std::string &out, std::string_view type, std::string_view data) {
   putBigEndian(out, static_cast<std::uint32_t>(data.size()));
-  std::string typed{type};
-  typed += data;
-  out += typed;
-  putBigEndian(out, crc32(bytesOf(typed)));
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef *>(type.data()), static_cast<uInt>(type.size()));
+  // zlib reads a null buffer as "give the initial value": IEND's empty data
+  // must not reach it.
+  if (!data.empty()) crc = crc32_z(crc, reinterpret_cast<const Bytef *>(data.data()), data.size());
+  out += type;
+  out += data;
+  putBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+std::string deflated(const std::string &raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(size, '\0');
+  const int status = compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                               reinterpret_cast<const Bytef *>(raw.data()),
+                               static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION);
+  // compressBound leaves room for any input; only a lack of memory fails here.
+  if (status != Z_OK) throw std::runtime_error("zlib cannot compress the picture's raster");
+  out.resize(size);
+  return out;
 }
 
 }  // namespace
 
-std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
-  crc = ~crc;
-  for (std::uint8_t b : bytes) crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
-std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : bytes) {
-    a = (a + byte) % 65521u;
-    b = (b + a) % 65521u;
-  }
-  return (b << 16) | a;
-}
-
 std::string encodePng(int width, int height, std::span<const Rgb> palette,
                       std::span<const std::uint8_t> pixels) {
-  // Each row starts with filter type 0 (none).
+  // Each row starts with its filter type: 0 (none), since palette indices are
+  // labels, not intensities, and differences between them predict nothing;
+  // but 2 (up) for a row that repeats the row above, which then deflates as
+  // a run of zeros (a tenth smaller pictures of small grids than matches of
+  // the whole row).
   std::string raw;
-  std::size_t rowBytes = static_cast<std::size_t>(width);
+  const std::size_t rowBytes = static_cast<std::size_t>(width);
   raw.reserve((rowBytes + 1) * static_cast<std::size_t>(height));
   for (int row = 0; row < height; ++row) {
-    raw += '\0';
-    raw.append(reinterpret_cast<const char *>(pixels.data()) + row * rowBytes, rowBytes);
+    const char *line = reinterpret_cast<const char *>(pixels.data()) + static_cast<std::size_t>(row) * rowBytes;
+    if (row > 0 && std::equal(line, line + rowBytes, line - rowBytes)) {
+      raw += '\2';
+      raw.append(rowBytes, '\0');
+    } else {
+      raw += '\0';
+      raw.append(line, rowBytes);
+    }
   }
-
-  // zlib header 78 01: deflate, 32K window, no preset dictionary, and the
-  // check bits that make 0x7801 a multiple of 31.
-  std::string zlib{"\x78\x01", 2};
-  constexpr std::size_t kMaxStored = 65535;  // a stored block's length field
-  std::size_t offset = 0;
-  do {
-    std::size_t length = std::min(kMaxStored, raw.size() - offset);
-    bool last = offset + length == raw.size();
-    zlib += static_cast<char>(last ? 1 : 0);  // BFINAL, BTYPE 00 (stored)
-    zlib += static_cast<char>(length & 0xFF);
-    zlib += static_cast<char>(length >> 8);
-    zlib += static_cast<char>(~length & 0xFF);
-    zlib += static_cast<char>((~length >> 8) & 0xFF);
-    zlib.append(raw, offset, length);
-    offset += length;
-  } while (offset < raw.size());
-  putBigEndian(zlib, adler32(bytesOf(raw)));
 
   std::string header;
   putBigEndian(header, static_cast<std::uint32_t>(width));
@@ -95,7 +76,7 @@ std::string encodePng(int width, int height, std::span<const Rgb> palette,
   std::string png{"\x89PNG\r\n\x1a\n", 8};
   putChunk(png, "IHDR", header);
   putChunk(png, "PLTE", colours);
-  putChunk(png, "IDAT", zlib);
+  putChunk(png, "IDAT", deflated(raw));
   putChunk(png, "IEND", {});
   return png;
 }
@@ -107,9 +88,9 @@ std::string base64(std::string_view bytes) {
   out.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    std::uint32_t v = (static_cast<std::uint8_t>(bytes[i]) << 16) |
-                      (static_cast<std::uint8_t>(bytes[i + 1]) << 8) |
-                      static_cast<std::uint8_t>(bytes[i + 2]);
+    std::uint32_t v = (std::uint32_t{static_cast<std::uint8_t>(bytes[i])} << 16) |
+                      (std::uint32_t{static_cast<std::uint8_t>(bytes[i + 1])} << 8) |
+                      std::uint32_t{static_cast<std::uint8_t>(bytes[i + 2])};
     out += kDigits[v >> 18];
     out += kDigits[(v >> 12) & 63];
     out += kDigits[(v >> 6) & 63];
@@ -117,8 +98,8 @@ std::string base64(std::string_view bytes) {
   }
   std::size_t rest = bytes.size() - i;
   if (rest > 0) {
-    std::uint32_t v = static_cast<std::uint8_t>(bytes[i]) << 16;
-    if (rest == 2) v |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+    std::uint32_t v = std::uint32_t{static_cast<std::uint8_t>(bytes[i])} << 16;
+    if (rest == 2) v |= std::uint32_t{static_cast<std::uint8_t>(bytes[i + 1])} << 8;
     out += kDigits[v >> 18];
     out += kDigits[(v >> 12) & 63];
     out += rest == 2 ? kDigits[(v >> 6) & 63] : '=';

@@ -1,6 +1,5 @@
-// A raster picture as a PNG file, made without a compression library: one
-// palette index per pixel in stored (uncompressed) deflate blocks, so the file
-// is about one byte per pixel; and base64 text for embedding it in a picture.
+// A raster picture as a PNG file compressed through zlib, and base64 text for
+// embedding it in a picture.
 #pragma once
 
 #include <cstdint>
@@ -10,18 +9,15 @@
 
 namespace kolvex::plot {
 
-// CRC-32 of PNG chunks (polynomial 0xEDB88320): crc32("IEND") = 0xAE426082.
-std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
-// Adler-32 of zlib streams: adler32("Wikipedia") = 0x11E60398.
-std::uint32_t adler32(std::span<const std::uint8_t> bytes);
-
 struct Rgb {
   std::uint8_t r, g, b;
 };
 
 // A palette image: `pixels` holds width x height indices into `palette` (at
-// most 256 colours), rows from the top. Example: a 1 x 1 image of a one-colour
-// palette is an 85-byte file.
+// most 256 colours), rows from the top, deflated at zlib's best
+// compression. Rows that repeat the row above (a raster scaled up by a whole
+// factor) cost a few bytes each. Example: a 1 x 1 image of a one-colour
+// palette is an 82-byte file.
 std::string encodePng(int width, int height, std::span<const Rgb> palette,
                       std::span<const std::uint8_t> pixels);
 

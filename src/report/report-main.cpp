@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "job/companion-command-line.h"
 #include "job/job-error.h"
 #include "report/job-report.h"
 #include "report/report-csv.h"
@@ -76,8 +77,7 @@ int main(int argc, char **argv) {
       writeText(stdout, reportVersionText());
       return 0;
     case ReportOptions::Action::kUsageError:
-      writeText(stderr, program + ": " + options.error + "\n" + reportUsageLine() + "Try '" + program +
-                            " --help' for more.\n");
+      writeText(stderr, kolvex::job::usageErrorText(program, options.error, reportHelpText()));
       return 2;
     case ReportOptions::Action::kReport:
       break;

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "job/companion-command-line.h"
+
 namespace kolvex::report {
 
 namespace {
@@ -134,6 +136,6 @@ std::string reportHelpText() {
          "2 wrong command line.\n";
 }
 
-std::string reportVersionText() { return std::string{kReportProgram} + " " + KOLVEX_VERSION + "\n"; }
+std::string reportVersionText() { return job::companionVersionText(kReportProgram); }
 
 }  // namespace kolvex::report

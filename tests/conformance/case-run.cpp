@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "conformance/json-lite.h"
+#include <nlohmann/json.hpp>
 
 namespace kolvex::test::conformance {
 
@@ -24,20 +24,54 @@ std::vector<std::string> caseNames() {
 
 namespace {
 
-std::optional<std::string> optionalString(const json::Value *v) {
-  if (!v || v->isNull()) return std::nullopt;
-  return v->asString();
+using Json = nlohmann::json;
+
+// Texts are bytes: a \u00XX escape stands for the one byte XX, the way the
+// case runner writes texts to the program (nlohmann-json hands it over as
+// UTF-8). Anything beyond \u00FF, and raw bytes above 0x7F in the file, are
+// refused rather than guessed at.
+std::string bytesOf(const Json &v) {
+  const std::string &utf8 = v.get_ref<const std::string &>();
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+      bytes += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    } else {
+      throw std::runtime_error("a text holds a character beyond \\u00FF");
+    }
+  }
+  return bytes;
 }
 
-bool flag(const json::Value &spec, std::string_view key) {
-  const json::Value *v = spec.find(key);
-  return v && !v->isNull() && v->asBoolean();
+const Json *find(const Json &object, const char *key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
 }
 
-std::optional<long long> optionalInteger(const json::Value &spec, std::string_view key) {
-  const json::Value *v = spec.find(key);
+std::optional<std::string> optionalString(const Json *v) {
+  if (!v || v->is_null()) return std::nullopt;
+  return bytesOf(*v);
+}
+
+bool flag(const Json &object, const char *key) {
+  const Json *v = find(object, key);
+  return v && !v->is_null() && v->get<bool>();
+}
+
+// A count written as a whole number: 48 is 48; 4.5 is refused.
+std::optional<long long> optionalInteger(const Json &object, const char *key) {
+  const Json *v = find(object, key);
   if (!v) return std::nullopt;
-  return v->asInteger();
+  if (!v->is_number_integer()) throw std::runtime_error(std::string{"\""} + key + "\" is no whole number");
+  return v->get<long long>();
+}
+
+void requireObject(const Json &v, const std::string &what) {
+  if (!v.is_object()) throw std::runtime_error(what + " is no object but " + v.type_name());
 }
 
 }  // namespace
@@ -45,38 +79,44 @@ std::optional<long long> optionalInteger(const json::Value &spec, std::string_vi
 CaseMeta readMeta(const fs::path &caseDir) {
   const fs::path file = caseDir / "meta.json";
   try {
-    const json::Value root = json::parse(readFile(file));
+    const std::string text = readFile(file);
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (static_cast<unsigned char>(text[i]) > 0x7F)
+        throw std::runtime_error("a byte above 0x7F at offset " + std::to_string(i) + "; write it as \\u00XX");
+    const Json root = Json::parse(text);
+    requireObject(root, "the file");
     CaseMeta meta;
-    if (const json::Value *name = root.find("name")) meta.name = name->asString();
-    if (const json::Value *text = root.find("description")) meta.description = text->asString();
-    const json::Value *stdinText = root.find("stdin");
+    if (const Json *name = find(root, "name")) meta.name = bytesOf(*name);
+    if (const Json *description = find(root, "description")) meta.description = bytesOf(*description);
+    const Json *stdinText = find(root, "stdin");
     if (!stdinText) throw std::runtime_error("no \"stdin\"");
-    meta.stdinText = stdinText->asString();
-    meta.deck = optionalString(root.find("deck"));
-    const json::Value *expect = root.find("expect");
-    if (!expect || expect->isNull()) return meta;
-    expect->asObject();
+    meta.stdinText = bytesOf(*stdinText);
+    meta.deck = optionalString(find(root, "deck"));
+    const Json *expect = find(root, "expect");
+    if (!expect || expect->is_null()) return meta;
+    requireObject(*expect, "\"expect\"");
     meta.exit = optionalInteger(*expect, "exit");
-    meta.stdoutFile = optionalString(expect->find("stdout"));
-    if (const json::Value *err = expect->find("stderr"); err && !err->isNull()) {
+    meta.stdoutFile = optionalString(find(*expect, "stdout"));
+    if (const Json *err = find(*expect, "stderr"); err && !err->is_null()) {
       StderrExpectation s;
-      s.kind = err->find("kind") ? err->find("kind")->asString() : "";
+      s.kind = find(*err, "kind") ? bytesOf(*find(*err, "kind")) : "";
       if (s.kind != "empty" && s.kind != "exact" && s.kind != "severe" && s.kind != "severe-prefix")
         throw std::runtime_error("unknown stderr kind \"" + s.kind + "\"");
-      if (const json::Value *text = err->find("text")) s.text = text->asString();
+      if (const Json *errText = find(*err, "text")) s.text = bytesOf(*errText);
       meta.stderrExpectation = s;
     }
-    if (const json::Value *files = expect->find("files"); files && !files->isNull()) {
-      for (const auto &[name, spec] : files->asObject()) {
-        spec.asObject();
+    if (const Json *files = find(*expect, "files"); files && !files->is_null()) {
+      requireObject(*files, "\"files\"");
+      for (const auto &[name, entry] : files->items()) {
+        requireObject(entry, "\"" + name + "\"");
         FileExpectation f;
-        f.name = name;
-        f.absent = flag(spec, "absent");
-        f.empty = flag(spec, "empty");
-        f.unchanged = flag(spec, "unchanged");
-        f.content = optionalString(spec.find("content"));
-        f.lines = optionalInteger(spec, "lines");
-        f.size = optionalInteger(spec, "size");
+        f.name = bytesOf(Json(name));
+        f.absent = flag(entry, "absent");
+        f.empty = flag(entry, "empty");
+        f.unchanged = flag(entry, "unchanged");
+        f.content = optionalString(find(entry, "content"));
+        f.lines = optionalInteger(entry, "lines");
+        f.size = optionalInteger(entry, "size");
         meta.files.push_back(std::move(f));
       }
       std::sort(meta.files.begin(), meta.files.end(),

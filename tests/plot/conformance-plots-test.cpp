@@ -66,6 +66,9 @@ TEST_P(ConformancePlots, PicturesOrAClearError) {
       EXPECT_EQ(image.height, heightOf(svg)) << name;
     }
     EXPECT_EQ(run.out, expectedOut);
+    // Each picture went out under a temporary name, renamed when complete.
+    for (const auto &entry : fs::recursive_directory_iterator(dir.path()))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     return;
   }
   // No picture, and a one-line message that names a file of this job.
@@ -82,8 +85,8 @@ TEST_P(ConformancePlots, PicturesOrAClearError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConformancePlots, ::testing::ValuesIn(conformance::caseNames()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                           return conformance::testNameOf(info.param);
+                         [](const ::testing::TestParamInfo<std::string> &caseInfo) {
+                           return conformance::testNameOf(caseInfo.param);
                          });
 
 }  // namespace

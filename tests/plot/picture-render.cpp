@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -90,13 +91,36 @@ void runJob(const fs::path &dir, const std::string &jobId) {
   ASSERT_EQ(run.status, 0) << run.err;
 }
 
-Image render(const std::string &svg) {
+Image render(const std::string &svg, int zoom) {
   TempDir dir;
   writeFile(dir / "in.svg", svg);
-  std::string command = std::string{KOLVEX_RSVG_CONVERT} + " " + (dir / "in.svg").string() +
+  std::string command = std::string{KOLVEX_RSVG_CONVERT} + " --zoom " + std::to_string(zoom) + " " +
+                        (dir / "in.svg").string() +
                         " -o " + (dir / "out.png").string() + " 2>" + (dir / "err").string();
   if (std::system(command.c_str()) != 0)
     throw std::runtime_error("rsvg-convert refuses the picture: " + readFile(dir / "err"));
+  return decodePng(readFile(dir / "out.png"));
+}
+
+Image renderInChromium(const std::string &svg, int deviceScale) {
+  TempDir dir;
+  writeFile(dir / "in.svg", svg);
+  Program chromium;
+  chromium.path = KOLVEX_CHROMIUM;
+  // Headless as root needs --no-sandbox; a fresh profile and no network
+  // traffic of its own keep runs independent of each other and of the machine.
+  chromium.arguments = {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                        "--no-first-run", "--disable-background-networking",
+                        "--disable-component-update", "--disable-sync", "--hide-scrollbars",
+                        "--user-data-dir=" + (dir / "profile").string(),
+                        "--force-device-scale-factor=" + std::to_string(deviceScale),
+                        "--window-size=" + std::to_string(widthOf(svg)) + "," + std::to_string(heightOf(svg)),
+                        "--screenshot=" + (dir / "out.png").string(),
+                        "file://" + (dir / "in.svg").string()};
+  const TimedRun run = runProgramWithin(chromium, dir.path(), "", std::chrono::minutes(2));
+  if (!fs::exists(dir / "out.png"))
+    throw std::runtime_error("Chromium wrote no screenshot (status " + std::to_string(run.run.status) +
+                             (run.timedOut ? ", timed out" : "") + "): " + run.startError + run.run.err);
   return decodePng(readFile(dir / "out.png"));
 }
 
@@ -117,6 +141,16 @@ std::string padded(const std::string &svg, int margin) {
 std::string without(const std::string &svg, std::string_view id) {
   auto [start, end] = elementOf(svg, id);
   return svg.substr(0, start) + svg.substr(end);
+}
+
+Image embeddedRaster(const std::string &svg, std::string_view id) {
+  auto [start, end] = elementOf(svg, id);
+  const std::string_view element{svg.data() + start, end - start};
+  const std::string_view marker = "data:image/png;base64,";
+  const std::size_t at = element.find(marker);
+  if (at == std::string_view::npos) throw std::runtime_error("no embedded PNG in " + std::string{id});
+  const std::size_t from = at + marker.size();
+  return decodePng(base64Decoded(element.substr(from, element.find('"', from) - from)));
 }
 
 double attributeOf(const std::string &svg, std::string_view id, std::string_view name) {
@@ -148,6 +182,14 @@ Ink inkOf(const std::string &svg, std::string_view id) {
     }
   }
   return ink;
+}
+
+double distance(const Rgba &a, const Rgba &b) {
+  return std::sqrt(std::pow(a.r - b.r, 2) + std::pow(a.g - b.g, 2) + std::pow(a.b - b.b, 2));
+}
+
+std::string describe(const Rgba &c) {
+  return "rgb(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
 int widthOf(const std::string &svg) { return std::stoi(attributeText(rootTag(svg), "width")); }

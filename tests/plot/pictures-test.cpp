@@ -15,27 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A source 6 wide (y -3 to 3) from z 0 to 4, a grid that puts y = 0 and
-// z = 2 low in their panels, so that a picture drawn upside down shows it.
-// Curves at x = 10 and x = 40 on the centre line; one distribution at 60,
-// when the front (x = 30) is many dispersion lengths short of x = 100.
-constexpr const char *kPlumeDeck =
-    "Plot test: a plume low in y and z\n"
-    "0.5\n2.0\n0.2\n0.02\n0.0\n10.0\n0.0\n1.0\n15\n10\n"
-    "6.0\n0.0\n4.0\n50.0\n0.0\n"
-    "2\n10.0 0.0 2.0\n40.0 0.0 2.0\n"
-    "0.0 150.0 2.0\n"
-    "1\n60.0\n"
-    "0.0 100.0 2.5\n-10.0 40.0 2.5\n0.0 20.0 2.0\n";
-
-double distance(const Rgba &a, const Rgba &b) {
-  return std::sqrt(std::pow(a.r - b.r, 2) + std::pow(a.g - b.g, 2) + std::pow(a.b - b.b, 2));
-}
-
-std::string describe(const Rgba &c) {
-  return "rgb(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
-
 class Pictures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -193,74 +172,6 @@ TEST(PicturesOfCurves, LogarithmicPanelOnlyForMoreThanThreeDecades) {
     EXPECT_FALSE(fs::exists(dir / "job-plume-1.svg"));
     render(svg);
   }
-}
-
-// The largest plan the program makes, 500 x 251 nodes, with values spread
-// over many decades at random: the worst case for any merging of cells.
-TEST(PicturesOfTheLargestGrid, StayUnderAMegabyteAndShowEveryNode) {
-  TempDir dir;
-  writeFile(dir / "big.INP",
-            "Largest grid\n0.5\n2.0\n0.2\n0.02\n0.0\n10.0\n0.0\n1.0\n15\n10\n"
-            "6.0\n0.0\n4.0\n50.0\n0.0\n0\n2\n100.0 200.0\n"
-            "0.0 499.0 1.0\n-125.0 125.0 1.0\n0.0 1.0 1.0\n");
-  const int NX = 500, NY = 251, NZ = 2;
-  std::mt19937 random{8};
-  std::uniform_real_distribution<float> exponent{-3.9f, 1.9f};  // six decades: only zero lies below the scale
-  std::string ucn;
-  auto put32 = [&](std::uint32_t v) { ucn.append(reinterpret_cast<const char *>(&v), 4); };
-  std::vector<float> top(static_cast<std::size_t>(NX) * NY);  // layer 1 of the first time
-  for (float T : {100.0f, 200.0f}) {
-    for (int L = 1; L <= NZ; ++L) {
-      put32(44);
-      put32(1), put32(1), put32(1);
-      ucn.append(reinterpret_cast<const char *>(&T), 4);
-      ucn += "CONCENTRATION   ";
-      put32(NX), put32(NY), put32(static_cast<std::uint32_t>(L));
-      put32(44);
-      put32(4u * NX * NY);
-      for (std::size_t n = 0; n < top.size(); ++n) {
-        float c = n % 97 == 0 ? 0.0f : std::pow(10.0f, exponent(random));
-        if (T == 100.0f && L == 1) top[n] = c;
-        ucn.append(reinterpret_cast<const char *>(&c), 4);
-      }
-      put32(4u * NX * NY);
-    }
-  }
-  writeFile(dir / "big.UCN", ucn);
-  ProgramRun run = runWith(plotProgram(), {"big"}, dir.path());
-  ASSERT_EQ(run.status, 0) << run.err;
-  for (const char *name : {"big-plume-1.svg", "big-plume-2.svg"}) {
-    std::uintmax_t size = fs::file_size(dir / name);
-    EXPECT_LT(size, 1000000u) << name;
-    std::cout << name << ": " << size << " bytes\n";
-  }
-  // The plan's raster, decoded: one pixel per node, rows from the largest y.
-  // Layer 1 is the top plane, z = 1, which is the plane nearest the source's
-  // middle (z 0 to 4 has its middle at 2).
-  const std::string svg = readFile(dir / "big-plume-1.svg");
-  std::size_t at = svg.find("base64,", svg.find("id=\"plan-image\"")) + 7;
-  std::string png = base64Decoded(svg.substr(at, svg.find('"', at) - at));
-  Image plan = decodePng(png);
-  ASSERT_EQ(plan.width, NX);
-  ASSERT_EQ(plan.height, NY);
-  // Zero (every 97th node) shows the colour below the scale; the largest
-  // value the darkest colour; no other node shows either of them.
-  const Rgba below = plan.at(0, 0);  // node 0 of row 1 is zero
-  std::size_t largest = 0;
-  for (std::size_t n = 0; n < top.size(); ++n)
-    if (top[n] > top[largest]) largest = n;
-  const Rgba darkest = plan.at(static_cast<int>(largest % NX), static_cast<int>(largest / NX));
-  for (int row = 0; row < NY; ++row) {
-    for (int i = 0; i < NX; ++i) {
-      std::size_t n = static_cast<std::size_t>(row) * NX + i;
-      bool zero = top[n] == 0.0f;
-      ASSERT_EQ(distance(plan.at(i, row), below) == 0, zero) << i << ", " << row;
-      if (top[n] < top[largest] / 2) {
-        ASSERT_GT(distance(plan.at(i, row), darkest), 0) << i << ", " << row;
-      }
-    }
-  }
-  render(svg);
 }
 
 }  // namespace

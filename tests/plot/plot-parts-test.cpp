@@ -125,43 +125,72 @@ TEST(ColourScale, BinsByDecadeAndOwnColoursForBelowAndNotANumber) {
   EXPECT_EQ(hexColour({255, 0, 16}), "#ff0010");
 }
 
-TEST(PngEncode, ChecksumsAndBase64) {
-  auto bytes = [](std::string_view s) {
-    return std::span<const std::uint8_t>{reinterpret_cast<const std::uint8_t *>(s.data()), s.size()};
-  };
-  EXPECT_EQ(crc32(bytes("IEND")), 0xAE426082u);
-  EXPECT_EQ(crc32(bytes("123456789")), 0xCBF43926u);
-  EXPECT_EQ(adler32(bytes("Wikipedia")), 0x11E60398u);
+TEST(PngEncode, Base64) {
   using namespace std::literals;
   constexpr struct {
     std::string_view in;
     const char *want;
   } kCases[]{{""sv, ""}, {"M"sv, "TQ=="}, {"Ma"sv, "TWE="}, {"Man"sv, "TWFu"}, {"\xff\xfe\xfd\x00"sv, "//79AA=="}};
-  for (const auto &row : kCases) EXPECT_EQ(base64(row.in), row.want) << row.want;
+  for (const auto &row : kCases) {
+    EXPECT_EQ(base64(row.in), row.want) << row.want;
+    EXPECT_EQ(test::plot::base64Decoded(row.want), row.in) << row.want;
+  }
 }
 
-TEST(PngEncode, DecodesToTheSamePixels) {
-  // 70000 pixels: the stream needs two stored blocks of at most 65535 bytes.
-  const int width = 350, height = 200;
+// Every pixel decodes to its palette colour (the decoder checks each chunk's
+// CRC and the inflated size), and the data is deflated, not stored: an
+// image of few colours in long runs takes a small part of a byte per pixel.
+TEST(PngEncode, DecodesToTheSamePixelsAndCompresses) {
   std::vector<Rgb> palette{{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {10, 20, 30}};
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 7 + i / width) % 4);
-  std::string png = encodePng(width, height, palette, pixels);
-  EXPECT_LT(png.size(), pixels.size() + height + 200);  // about a byte per pixel
-  test::plot::Image image = decodePng(png);
-  ASSERT_EQ(image.width, width);
-  ASSERT_EQ(image.height, height);
-  for (int y = 0; y < height; y += 7) {
-    for (int x = 0; x < width; x += 3) {
-      Rgb want = palette[pixels[static_cast<std::size_t>(y) * width + x]];
-      const test::plot::Rgba &got = image.at(x, y);
-      ASSERT_EQ((std::array<int, 4>{got.r, got.g, got.b, got.a}), (std::array<int, 4>{want.r, want.g, want.b, 255}))
-          << x << ", " << y;
+  const struct {
+    const char *image;
+    int width, height;
+    std::uint8_t (*index)(int x, int y);
+    std::size_t most;  // bytes of the file at most
+  } kCases[]{
+      {"one pixel", 1, 1, [](int, int) -> std::uint8_t { return 0; }, 91},  // 82 bytes and 3 more colours
+      {"one colour", 600, 400, [](int, int) -> std::uint8_t { return 2; }, 1000},
+      {"stripes of 7 pixels", 350, 200, [](int x, int y) -> std::uint8_t { return static_cast<std::uint8_t>((x / 7 + y / 7) % 4); }, 6000},
+      {"blocks of 2 x 2 pixels", 1000, 502, [](int x, int y) -> std::uint8_t { return static_cast<std::uint8_t>((x / 2 * 7 + y / 2 * 3) % 4); }, 20000},
+      {"every pixel different from its neighbours", 300, 300, [](int x, int y) -> std::uint8_t { return static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) % 4); }, 60000},
+  };
+  for (const auto &row : kCases) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < row.height; ++y)
+      for (int x = 0; x < row.width; ++x) pixels.push_back(row.index(x, y));
+    const std::string png = encodePng(row.width, row.height, palette, pixels);
+    EXPECT_LE(png.size(), row.most) << row.image;
+    EXPECT_NE(test::plot::firstDeflateBlockType(png), 0) << row.image << ": stored, not compressed";
+    test::plot::Image image = decodePng(png);
+    ASSERT_EQ(image.width, row.width) << row.image;
+    ASSERT_EQ(image.height, row.height) << row.image;
+    for (int y = 0; y < row.height; ++y) {
+      for (int x = 0; x < row.width; ++x) {
+        const Rgb want = palette[row.index(x, y)];
+        const test::plot::Rgba &got = image.at(x, y);
+        ASSERT_EQ((std::array<int, 4>{got.r, got.g, got.b, got.a}), (std::array<int, 4>{want.r, want.g, want.b, 255}))
+            << row.image << ": " << x << ", " << y;
+      }
     }
   }
-  std::vector<Rgb> one{{1, 2, 3}};
-  std::vector<std::uint8_t> single{0};
-  EXPECT_EQ(encodePng(1, 1, one, single).size(), 85u);
+}
+
+// The decoder refuses a damaged file rather than showing wrong pixels.
+TEST(PngDecode, RefusesDamage) {
+  std::vector<Rgb> palette{{1, 2, 3}, {4, 5, 6}};
+  std::vector<std::uint8_t> pixels(64 * 64, 1);
+  const std::string png = encodePng(64, 64, palette, pixels);
+  const std::size_t idat = png.find("IDAT");
+  const struct {
+    const char *damage;
+    std::size_t at;  // the byte flipped
+  } kCases[]{{"a bit of IHDR", 16}, {"a bit of the image data", idat + 6}, {"a bit of a CRC", png.size() - 1}};
+  for (const auto &row : kCases) {
+    std::string bad = png;
+    bad[row.at] = static_cast<char>(bad[row.at] ^ 0x10);
+    EXPECT_THROW(decodePng(bad), std::runtime_error) << row.damage;
+  }
+  EXPECT_THROW(decodePng(png.substr(0, png.size() / 2)), std::runtime_error) << "cut in half";
 }
 
 TEST(SvgText, EscapesAndNumbers) {

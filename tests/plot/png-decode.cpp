@@ -1,6 +1,8 @@
-// Inflate after RFC 1951 and the PNG row filters after the PNG specification;
-// written for the tests, which must not depend on an image library.
+// The PNG chunks and row filters after the PNG specification, the image
+// data inflated by zlib, as the plotting program deflates it.
 #include "plot/png-decode.h"
+
+#include <zlib.h>
 
 #include <array>
 #include <cstdlib>
@@ -9,101 +11,6 @@
 namespace kolvex::test::plot {
 
 namespace {
-
-class BitReader {
- public:
-  explicit BitReader(std::string_view bytes) : bytes_(bytes) {}
-  unsigned bits(int count) {
-    unsigned value = 0;
-    for (int i = 0; i < count; ++i) {
-      if (byte_ >= bytes_.size()) throw std::runtime_error("inflate: the stream ends early");
-      unsigned bit = (static_cast<std::uint8_t>(bytes_[byte_]) >> bit_) & 1u;
-      value |= bit << i;
-      if (++bit_ == 8) {
-        bit_ = 0;
-        ++byte_;
-      }
-    }
-    return value;
-  }
-  void alignToByte() {
-    if (bit_ != 0) {
-      bit_ = 0;
-      ++byte_;
-    }
-  }
-  std::uint8_t byte() {
-    if (byte_ >= bytes_.size()) throw std::runtime_error("inflate: the stream ends early");
-    return static_cast<std::uint8_t>(bytes_[byte_++]);
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t byte_ = 0;
-  int bit_ = 0;
-};
-
-// A canonical Huffman code from its code lengths, decoded bit by bit.
-class Huffman {
- public:
-  explicit Huffman(const std::vector<int> &lengths) {
-    for (int length : lengths) ++count_[static_cast<std::size_t>(length)];
-    count_[0] = 0;
-    std::array<int, 16> offset{};
-    for (int l = 1; l < 16; ++l) offset[l] = offset[l - 1] + count_[l - 1];
-    symbols_.resize(lengths.size());
-    for (std::size_t s = 0; s < lengths.size(); ++s)
-      if (lengths[s] != 0) symbols_[static_cast<std::size_t>(offset[lengths[s]]++)] = static_cast<int>(s);
-  }
-  int decode(BitReader &in) const {
-    int code = 0, first = 0, index = 0;
-    for (int l = 1; l < 16; ++l) {
-      code |= static_cast<int>(in.bits(1));
-      int count = count_[static_cast<std::size_t>(l)];
-      if (code - count < first) return symbols_[static_cast<std::size_t>(index + (code - first))];
-      index += count;
-      first += count;
-      first <<= 1;
-      code <<= 1;
-    }
-    throw std::runtime_error("inflate: no such Huffman code");
-  }
-
- private:
-  std::array<int, 16> count_{};
-  std::vector<int> symbols_;
-};
-
-constexpr std::array<int, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<int, 29> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<int, 30> kDistanceBase{1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                            33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                            1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<int, 30> kDistanceExtra{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                             6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-
-void inflateBlock(BitReader &in, std::string &out, const Huffman &literals, const Huffman &distances) {
-  for (;;) {
-    int symbol = literals.decode(in);
-    if (symbol < 256) {
-      out += static_cast<char>(symbol);
-    } else if (symbol == 256) {
-      return;
-    } else {
-      std::size_t s = static_cast<std::size_t>(symbol - 257);
-      if (s >= kLengthBase.size()) throw std::runtime_error("inflate: bad length symbol");
-      int length = kLengthBase[s] + static_cast<int>(in.bits(kLengthExtra[s]));
-      std::size_t d = static_cast<std::size_t>(distances.decode(in));
-      if (d >= kDistanceBase.size()) throw std::runtime_error("inflate: bad distance symbol");
-      std::size_t distance =
-          static_cast<std::size_t>(kDistanceBase[d]) + in.bits(kDistanceExtra[d]);
-      if (distance > out.size()) throw std::runtime_error("inflate: distance beyond the output");
-      for (int i = 0; i < length; ++i) out += out[out.size() - distance];
-    }
-  }
-}
 
 std::uint32_t bigEndian(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at])) << 24 |
@@ -119,59 +26,32 @@ int paeth(int a, int b, int c) {
   return pb <= pc ? b : c;
 }
 
-}  // namespace
+struct Chunks {
+  std::string header, palette, data;  // IHDR, PLTE, the IDAT chunks joined
+};
 
-std::string inflateZlib(std::string_view stream) {
-  if (stream.size() < 6) throw std::runtime_error("inflate: too short for a zlib stream");
-  BitReader in{stream.substr(2)};
-  std::string out;
-  for (bool last = false; !last;) {
-    last = in.bits(1) != 0;
-    unsigned type = in.bits(2);
-    if (type == 0) {
-      in.alignToByte();
-      unsigned length = in.byte() | static_cast<unsigned>(in.byte()) << 8;
-      in.byte();
-      in.byte();
-      for (unsigned i = 0; i < length; ++i) out += static_cast<char>(in.byte());
-    } else if (type == 1) {
-      std::vector<int> lengths(288, 8);
-      for (int s = 144; s < 256; ++s) lengths[static_cast<std::size_t>(s)] = 9;
-      for (int s = 256; s < 280; ++s) lengths[static_cast<std::size_t>(s)] = 7;
-      inflateBlock(in, out, Huffman{lengths}, Huffman{std::vector<int>(30, 5)});
-    } else if (type == 2) {
-      int literalCount = static_cast<int>(in.bits(5)) + 257;
-      int distanceCount = static_cast<int>(in.bits(5)) + 1;
-      int codeCount = static_cast<int>(in.bits(4)) + 4;
-      static constexpr std::array<int, 19> kOrder{16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                  11, 4,  12, 3, 13, 2, 14, 1, 15};
-      std::vector<int> codeLengths(19, 0);
-      for (int i = 0; i < codeCount; ++i)
-        codeLengths[static_cast<std::size_t>(kOrder[static_cast<std::size_t>(i)])] = static_cast<int>(in.bits(3));
-      Huffman codes{codeLengths};
-      std::vector<int> lengths;
-      while (static_cast<int>(lengths.size()) < literalCount + distanceCount) {
-        int symbol = codes.decode(in);
-        if (symbol < 16) {
-          lengths.push_back(symbol);
-        } else if (symbol == 16) {
-          if (lengths.empty()) throw std::runtime_error("inflate: repeat with nothing before");
-          int previous = lengths.back();
-          for (unsigned n = 3 + in.bits(2); n > 0; --n) lengths.push_back(previous);
-        } else {
-          unsigned n = symbol == 17 ? 3 + in.bits(3) : 11 + in.bits(7);
-          lengths.insert(lengths.end(), n, 0);
-        }
-      }
-      std::vector<int> literal(lengths.begin(), lengths.begin() + literalCount);
-      std::vector<int> distance(lengths.begin() + literalCount, lengths.end());
-      inflateBlock(in, out, Huffman{literal}, Huffman{distance});
-    } else {
-      throw std::runtime_error("inflate: block type 3");
-    }
+Chunks chunksOf(std::string_view file) {
+  if (file.substr(0, 8) != std::string_view{"\x89PNG\r\n\x1a\n", 8})
+    throw std::runtime_error("png: no PNG signature");
+  Chunks chunks;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::size_t length = bigEndian(file, at);
+    if (at + 12 + length > file.size()) throw std::runtime_error("png: a chunk runs past the end");
+    const std::string_view typed = file.substr(at + 4, 4 + length);
+    const uLong crc = crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(typed.data()), typed.size());
+    if (crc != bigEndian(file, at + 8 + length))
+      throw std::runtime_error("png: chunk " + std::string{typed.substr(0, 4)} + " has a wrong CRC");
+    const std::string_view type = typed.substr(0, 4), data = typed.substr(4);
+    if (type == "IHDR") chunks.header = data;
+    if (type == "PLTE") chunks.palette = data;
+    if (type == "IDAT") chunks.data += data;
+    at += 12 + length;
   }
-  return out;
+  if (chunks.header.size() != 13) throw std::runtime_error("png: no IHDR chunk");
+  return chunks;
 }
+
+}  // namespace
 
 std::string base64Decoded(std::string_view text) {
   std::string out;
@@ -196,32 +76,24 @@ std::string base64Decoded(std::string_view text) {
 }
 
 Image decodePng(std::string_view file) {
-  if (file.substr(0, 8) != std::string_view{"\x89PNG\r\n\x1a\n", 8})
-    throw std::runtime_error("png: no PNG signature");
+  const Chunks chunks = chunksOf(file);
+  const std::string &header = chunks.header, &palette = chunks.palette;
   Image image;
-  int colourType = -1;
-  std::string idat, palette;
-  for (std::size_t at = 8; at + 12 <= file.size();) {
-    std::size_t length = bigEndian(file, at);
-    std::string_view type = file.substr(at + 4, 4);
-    std::string_view data = file.substr(at + 8, length);
-    if (type == "IHDR") {
-      image.width = static_cast<int>(bigEndian(data, 0));
-      image.height = static_cast<int>(bigEndian(data, 4));
-      colourType = static_cast<std::uint8_t>(data[9]);
-      if (data[8] != 8 || data[12] != 0) throw std::runtime_error("png: not 8-bit or interlaced");
-    } else if (type == "PLTE") {
-      palette = data;
-    } else if (type == "IDAT") {
-      idat += data;
-    }
-    at += 12 + length;
-  }
+  image.width = static_cast<int>(bigEndian(header, 0));
+  image.height = static_cast<int>(bigEndian(header, 4));
+  const int colourType = static_cast<std::uint8_t>(header[9]);
+  if (header[8] != 8 || header[12] != 0) throw std::runtime_error("png: not 8-bit or interlaced");
   int channels = colourType == 0 ? 1 : colourType == 2 ? 3 : colourType == 3 ? 1 : colourType == 4 ? 2 : 4;
-  std::string raw = inflateZlib(idat);
   std::size_t stride = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels);
-  if (raw.size() != (stride + 1) * static_cast<std::size_t>(image.height))
-    throw std::runtime_error("png: the image data has the wrong size");
+  // One byte more than the rows need: a stream that inflates to more is
+  // caught as well as one that inflates to less.
+  std::string raw((stride + 1) * static_cast<std::size_t>(image.height) + 1, '\0');
+  uLongf size = static_cast<uLongf>(raw.size());
+  const int status = uncompress(reinterpret_cast<Bytef *>(raw.data()), &size,
+                                reinterpret_cast<const Bytef *>(chunks.data.data()),
+                                static_cast<uLong>(chunks.data.size()));
+  if (status != Z_OK) throw std::runtime_error("png: zlib cannot inflate the image data (" + std::to_string(status) + ")");
+  if (size != raw.size() - 1) throw std::runtime_error("png: the image data has the wrong size");
   std::vector<std::uint8_t> previous(stride, 0), row(stride);
   image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
   for (int y = 0; y < image.height; ++y) {
@@ -255,6 +127,13 @@ Image decodePng(std::string_view file) {
     previous = row;
   }
   return image;
+}
+
+int firstDeflateBlockType(std::string_view file) {
+  const std::string data = chunksOf(file).data;
+  // Two bytes of zlib header, then the block's BFINAL bit and two BTYPE bits.
+  if (data.size() < 3) throw std::runtime_error("png: no image data");
+  return (static_cast<std::uint8_t>(data[2]) >> 1) & 3;
 }
 
 }  // namespace kolvex::test::plot

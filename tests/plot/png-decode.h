@@ -1,6 +1,7 @@
-// Reading the PNG files a renderer writes, for checks on their pixels: the
-// zlib stream inflated (stored, fixed and dynamic Huffman blocks), the row
-// filters undone, every colour type of 8 bits per sample turned into RGBA.
+// Reading the PNG files a renderer writes, and the ones the plotting program
+// embeds, for checks on their pixels: every chunk's CRC checked, the image
+// data inflated by zlib, the row filters undone, every colour type of 8 bits
+// per sample turned into RGBA.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@ namespace kolvex::test::plot {
 
 struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const Rgba &) const = default;
 };
 
 struct Image {
@@ -23,15 +25,16 @@ struct Image {
   }
 };
 
-// The bytes of a zlib stream, inflated; throws std::runtime_error on a
-// damaged stream.
-std::string inflateZlib(std::string_view stream);
-
 // Standard base64 text back to its bytes: "TWFu" -> "Man".
 std::string base64Decoded(std::string_view text);
 
 // A PNG file of bit depth 8, not interlaced; throws std::runtime_error for
-// anything else.
+// anything else, for a chunk whose CRC does not match and for image data
+// that zlib cannot inflate to exactly the rows the header asks for.
 Image decodePng(std::string_view file);
+
+// The compression of the first deflate block of a PNG file's image data:
+// 0 stored, 1 fixed Huffman codes, 2 dynamic Huffman codes.
+int firstDeflateBlockType(std::string_view file);
 
 }  // namespace kolvex::test::plot

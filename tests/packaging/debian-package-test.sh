@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# CPack makes the Debian package of the 64-bit build; it names the version,
+# the architecture and the shared libraries the programs need (found by
+# dpkg-shlibdeps), holds the programs, their manual pages and the
+# documentation under /usr, and, unpacked with dpkg -x into a scratch root,
+# runs the example job as the build's program does.
+#   debian-package-test.sh BUILD_DIR PROGRAM VERSION "COMPANION ..."
+set -euo pipefail
+build=$1 program=$2 version=$3 companions=$4
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() { echo "debian-package-test: $*" >&2; exit 1; }
+
+(cd "$build" && "${CPACK:-cpack}" --config CPackConfig.cmake -G DEB -B "$scratch/package") >"$scratch/cpack.log" 2>&1 || {
+  cat "$scratch/cpack.log"; fail "cpack -G DEB failed"; }
+deb=$scratch/package/kolvex5i_${version}_amd64.deb
+[ -f "$deb" ] || { ls -R "$scratch/package" | head -20; fail "no $deb"; }
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = kolvex5i ] || fail "Package is $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
+[ "$(field Architecture)" = amd64 ] || fail "Architecture is $(field Architecture)"
+depends=$(field Depends)
+libraries=(libc6 libstdc++6 libgcc-s1)
+[[ " $companions " == *" kolvex5i-plot "* ]] && libraries+=(zlib1g)
+[[ " $companions " == *" kolvex5i-export "* ]] && libraries+=(libnetcdf)
+names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
+for library in "${libraries[@]}"; do
+  # The name itself, or with the soname's number after it (libnetcdf19).
+  found=no
+  while read -r name; do
+    if [[ $name == "$library" || $name == "$library"[0-9]* ]]; then found=yes; fi
+  done <<<"$names"
+  [ "$found" = yes ] || fail "Depends lacks $library: $depends"
+done
+
+contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+for path in "./usr/bin/$program" "./usr/share/man/man1/$program.1" \
+            ./usr/share/doc/kolvex5i/README.md ./usr/share/doc/kolvex5i/plume.INP; do
+  grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+done
+for c in $companions; do
+  for path in "./usr/bin/$c" "./usr/share/man/man1/$c.1"; do
+    grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+  done
+done
+
+root=$scratch/root
+dpkg -x "$deb" "$root"
+mkdir "$scratch/job" "$scratch/built"
+cp "$root/usr/share/doc/kolvex5i/plume.INP" "$scratch/job/"
+cp "$root/usr/share/doc/kolvex5i/plume.INP" "$scratch/built/"
+(cd "$scratch/job" && "$root/usr/bin/$program" plume >console) || fail "$program from the package failed on the example job"
+(cd "$scratch/built" && "$build/$program" plume >console) || fail "the build's $program failed on the example job"
+for file in console plume.LST plume.OBS plume.CNF plume.MSH plume.ASC plume.UCN; do
+  [ -s "$scratch/job/$file" ] || fail "the example job wrote no $file"
+  cmp "$scratch/job/$file" "$scratch/built/$file" || fail "$file differs from the build's program's"
+done
+if [[ " $companions " == *" kolvex5i-plot "* ]]; then
+  (cd "$scratch/job" && "$root/usr/bin/kolvex5i-plot" plume >/dev/null) || fail "kolvex5i-plot from the package failed"
+fi
+echo "$(basename "$deb"): Depends: $depends; the example job ran from the unpacked package"

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# `cmake --install` of the build into a scratch prefix installs exactly the
+# main program, the companions, a manual page for each, the README and the
+# example deck; from there every program shows the project's version, the
+# example job runs and writes the same bytes as the build's own program, and
+# kolvex5i-plot draws it.
+#   install-test.sh BUILD_DIR PROGRAM VERSION "COMPANION ..."
+set -euo pipefail
+build=$1 program=$2 version=$3 companions=$4
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+
+fail() { echo "install-test: $*" >&2; exit 1; }
+
+"${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$scratch/install.log" || {
+  cat "$scratch/install.log"; fail "cmake --install failed"; }
+
+want=("bin/$program" "share/man/man1/$program.1"
+      share/doc/kolvex5i/README.md share/doc/kolvex5i/plume.INP
+      share/doc/kolvex5i/docs/example-plume.png)
+for c in $companions; do want+=("bin/$c" "share/man/man1/$c.1"); done
+got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
+expected=$(printf '%s\n' "${want[@]}" | sort)
+[ "$got" = "$expected" ] || fail "installed files differ:
+$(diff <(echo "$expected") <(echo "$got"))"
+for name in "$program" $companions; do
+  [ -x "$prefix/bin/$name" ] || fail "bin/$name is not executable"
+  out=$("$prefix/bin/$name" --version) || fail "$name --version failed"
+  [ "$out" = "$name $version" ] || fail "$name --version prints \"$out\", not \"$name $version\""
+done
+
+# The example job, from the installed documentation, by the installed
+# program; then the same by the build's program in a second directory.
+mkdir "$scratch/installed" "$scratch/built"
+for dir in installed built; do cp "$prefix/share/doc/kolvex5i/plume.INP" "$scratch/$dir/"; done
+(cd "$scratch/installed" && "$prefix/bin/$program" plume >console) || fail "the installed $program failed on the example job"
+(cd "$scratch/built" && "$build/$program" plume >console) || fail "the build's $program failed on the example job"
+for file in console plume.LST plume.OBS plume.CNF plume.MSH plume.ASC plume.UCN; do
+  [ -s "$scratch/installed/$file" ] || fail "the example job wrote no $file"
+  cmp "$scratch/installed/$file" "$scratch/built/$file" || fail "$file differs from the build's program's"
+done
+
+if [[ " $companions " == *" kolvex5i-plot "* ]]; then
+  (cd "$scratch/installed" && "$prefix/bin/kolvex5i-plot" plume >plot.out) || fail "the installed kolvex5i-plot failed"
+  for picture in plume-btc.svg plume-plume-1.svg plume-plume-2.svg; do
+    head -c 5 "$scratch/installed/$picture" | grep -q '<?xml' || fail "no picture $picture"
+    grep -q "wrote $picture" "$scratch/installed/plot.out" || fail "kolvex5i-plot does not name $picture"
+  done
+fi
+echo "installed into a scratch prefix: $(echo "$got" | wc -l) files; version $version; example job run and drawn"

@@ -1,0 +1,125 @@
+// kolvex5i-plot's command line through the real program: --help, --version,
+// usage errors with status 2 that touch nothing; and its pictures written
+// under temporary names, renamed when complete.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "plot/picture-render.h"
+
+namespace kolvex::test::plot {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The example of the plotting tests, small: two curve points, one time.
+constexpr const char *kDeck =
+    "Plot command line\n"
+    "0.5\n2.0\n0.2\n0.02\n0.0\n10.0\n0.0\n1.0\n15\n10\n"
+    "6.0\n0.0\n4.0\n50.0\n0.0\n"
+    "2\n10.0 0.0 2.0\n40.0 0.0 2.0\n"
+    "0.0 150.0 10.0\n"
+    "1\n60.0\n"
+    "0.0 100.0 5.0\n-10.0 40.0 5.0\n0.0 20.0 4.0\n";
+
+std::vector<std::string> namesIn(const fs::path &dir) {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PlotCommandLine, HelpVersionAndUsageErrors) {
+  const std::string version = std::string{"kolvex5i-plot "} + KOLVEX_VERSION + "\n";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char *outStart;  // standard output begins with this
+    const char *err;       // the first line of standard error
+  } kCases[]{
+      {{"--help"}, 0, "usage: kolvex5i-plot [--help] [--version] JOBID\n", ""},
+      {{"-h"}, 0, "usage: kolvex5i-plot", ""},
+      {{"job", "--help"}, 0, "usage: kolvex5i-plot", ""},
+      {{"--version"}, 0, version.c_str(), ""},
+      {{}, 2, "", "kolvex5i-plot: no JOBID given"},
+      {{"job", "other"}, 2, "", "kolvex5i-plot: one JOBID only, but \"other\" follows \"job\""},
+      {{"--bogus", "job"}, 2, "", "kolvex5i-plot: unknown option \"--bogus\""},
+      {{std::string(81, 'j')}, 2, "", "kolvex5i-plot: a JOBID has at most 80 characters; this one has 81"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
+    TempDir dir;
+    writeFile(dir / "job.INP", kDeck);
+    runJob(dir.path(), "job");
+    const std::vector<std::string> before = namesIn(dir.path());
+    const ProgramRun run = runWith(plotProgram(), c.arguments, dir.path());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.rfind(c.outStart, 0), 0u) << run.out;
+    if (c.status == 0) {
+      EXPECT_EQ(run.err, "");
+      if (std::string_view{c.outStart}.starts_with("usage")) {
+        EXPECT_NE(run.out.find("Exit status"), std::string::npos);
+      }
+    } else {
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, std::string{c.err} + "\nusage: kolvex5i-plot [--help] [--version] JOBID\n"
+                                             "Try 'kolvex5i-plot --help' for more.\n");
+    }
+    EXPECT_EQ(namesIn(dir.path()), before) << "a picture was written";
+  }
+}
+
+TEST(PlotCommandLine, AJobIdAfterDoubleDashMayStartWithADash) {
+  TempDir dir;
+  writeFile(dir / "-job.INP", kDeck);
+  ProgramRun run = runProgram(dir.path(), "-job\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = runWith(plotProgram(), {"--", "-job"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "-job-btc.svg"));
+  EXPECT_TRUE(fs::exists(dir / "-job-plume-1.svg"));
+}
+
+// A second run replaces each picture by a rename: a viewer that holds the
+// old picture open keeps reading all of it, and no temporary file is left.
+TEST(PlotOutput, PicturesAreReplacedWholeAndNothingElseIsLeft) {
+  TempDir dir;
+  writeFile(dir / "job.INP", kDeck);
+  runJob(dir.path(), "job");
+  ASSERT_EQ(runWith(plotProgram(), {"job"}, dir.path()).status, 0);
+  const std::vector<std::string> afterFirst = namesIn(dir.path());
+  const std::string old = readFile(dir / "job-plume-1.svg");
+  const int viewer = ::open((dir / "job-plume-1.svg").c_str(), O_RDONLY);
+  ASSERT_GE(viewer, 0);
+  // A different deck title: the new picture differs from the old one.
+  std::string deck = kDeck;
+  deck.replace(0, deck.find('\n'), "Plot command line, second run");
+  writeFile(dir / "job.INP", deck);
+  runJob(dir.path(), "job");
+  const ProgramRun run = runWith(plotProgram(), {"job"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(readFile(dir / "job-plume-1.svg"), old);
+  std::string seen(old.size() + 1, '\0');
+  EXPECT_EQ(::pread(viewer, seen.data(), seen.size(), 0), static_cast<ssize_t>(old.size()));
+  seen.resize(old.size());
+  EXPECT_EQ(seen, old);
+  ::close(viewer);
+  EXPECT_EQ(namesIn(dir.path()), afterFirst);
+}
+
+TEST(PlotOutput, APictureThatCannotBeWrittenIsNamed) {
+  TempDir dir;
+  writeFile(dir / "job.INP", kDeck);
+  runJob(dir.path(), "job");
+  fs::create_directory(dir / "job-plume-1.svg");
+  const ProgramRun run = runWith(plotProgram(), {"job"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kolvex5i-plot: job-plume-1.svg: cannot be written (Is a directory)\n");
+  // The curves came first and are complete; no temporary file is left.
+  EXPECT_EQ(run.out, "wrote job-btc.svg (" + std::to_string(fs::file_size(dir / "job-btc.svg")) + " bytes)\n");
+  for (const std::string &name : namesIn(dir.path())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace kolvex::test::plot
