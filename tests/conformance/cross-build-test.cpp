@@ -99,8 +99,8 @@ TEST_P(CrossBuildAccurate, SameResults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ValueCases, CrossBuildAccurate, ::testing::ValuesIn(valueCaseNames()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                           return testNameOf(info.param);
+                         [](const ::testing::TestParamInfo<std::string> &caseInfo) {
+                           return testNameOf(caseInfo.param);
                          });
 
 // Decks for the accurate mode's own paths: exponents that overflow apart at

@@ -169,8 +169,8 @@ TEST_P(RandomDecks, StopWithAMessageOrGiveFiniteValuesThatAreNotNegative) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Evaluations, RandomDecks, ::testing::Values("", "--accurate"),
-                         [](const ::testing::TestParamInfo<const char *> &param) {
-                           return std::string(*param.param ? "Accurate" : "Default");
+                         [](const ::testing::TestParamInfo<const char *> &modeInfo) {
+                           return std::string(*modeInfo.param ? "Accurate" : "Default");
                          });
 
 }  // namespace
