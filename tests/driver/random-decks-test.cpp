@@ -3,7 +3,10 @@
 // status 1 and one line on standard error, or a report) or writes only finite
 // values, none below -1e-12 times the largest value of the run; rounding in a
 // difference of two erfc values near 2 may leave tiny negatives, a large one
-// is a fault. The same decks again with --accurate.
+// is a fault. The same decks again with --accurate, which must not make a
+// value that is no number where the true one is finite: with LAMBDA and
+// GAMMA not negative every CN is at most 1, so only a CO beyond a float's
+// range may then give one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +145,15 @@ TEST_P(RandomDecks, StopWithAMessageOrGiveFiniteValuesThatAreNotNegative) {
       // line on standard error. A quadrature report would be on standard
       // output, but every Gauss count drawn here has its rule.
       ++stopped;
+      if (*GetParam() && run.run.err.find("not finite numbers") != std::string::npos) {
+        // The deck's lines: the title, then V ... R, NGAUSS, NTERMS, W, Z1, Z2, CO, GAMMA.
+        std::istringstream lines(deck);
+        std::vector<std::string> line(17);
+        for (std::string &l : line) std::getline(lines, l);
+        const double LAMBDA = std::stod(line[7]), CO = std::stod(line[14]), GAMMA = std::stod(line[15]);
+        EXPECT_FALSE(LAMBDA >= 0.0 && GAMMA >= 0.0 && CO < 1e30)
+            << "values that are no number, where every one is finite: " << run.run.err;
+      }
       EXPECT_FALSE(run.run.err.empty());
       EXPECT_EQ(run.run.err.find('\n'), run.run.err.size() - 1) << run.run.err;
       continue;
