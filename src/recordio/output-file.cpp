@@ -84,6 +84,10 @@ void OutputFile::open(int unitNumber, std::string_view name) {
 
 void OutputFile::lockForRun() {
   if (!open_ || runLock >= 0) return;
+  // Only a listing that is a file of its own is the job's: runs that send
+  // their listings to /dev/null do not share a job.
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
   const int lock = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (lock < 0) return;
   if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {

@@ -81,7 +81,8 @@ class OutputFile final : public Unit, public RecordSink {
   // Takes the run's exclusive lock on this file (the listing) and keeps it
   // until the process ends, also after the file is closed. When another run
   // holds it: run-time error 53 ("file in use by another run"). A file
-  // system that has no locks runs without one.
+  // system that has no locks runs without one, and so does a listing that is
+  // no regular file (/dev/null).
   void lockForRun();
 
   // Formatted record: the characters, then CR LF.

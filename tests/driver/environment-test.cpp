@@ -185,6 +185,24 @@ TEST(Environment, TwoRunsOfOneJobAtOnce) {
   for (const auto &[name, bytes] : complete.files) EXPECT_EQ(readFile(dir / name), bytes) << name;
 }
 
+// Listings sent to /dev/null are no job's own file: runs of two jobs that do
+// so at the same time both run.
+TEST(Environment, ListingsOnDevNullDoNotShareALock) {
+  const Deck deck = bigDeck();
+  TempDir one, two;
+  for (const TempDir *dir : {&one, &two}) {
+    writeFile(*dir / "case.INP", deck.text());
+    fs::create_symlink("/dev/null", *dir / "case.LST");
+  }
+  TimedRun first;
+  std::thread starter([&] { first = runProgramWithin(builtProgram(), one.path(), "case\n", 600s); });
+  std::this_thread::sleep_for(100ms);
+  const TimedRun second = runProgramWithin(builtProgram(), two.path(), "case\n", 600s);
+  starter.join();
+  EXPECT_EQ(first.run.status, 0) << first.run.err;
+  EXPECT_EQ(second.run.status, 0) << second.run.err;
+}
+
 TEST(Environment, ASignalEndsTheRunAtARecordBoundary) {
   const Deck deck = bigDeck();
   const JobOutput complete = completeRun(deck);
