@@ -28,11 +28,13 @@ struct TimeNodes {
 };
 
 // What the tails beyond the last panels may hold at most, in CN: far below
-// the 1e-21 the evaluation promises for the smallest values.
+// the 1e-21 the evaluation promises for the smallest values. Where the
+// integrand stays below 1e-9 everywhere the tails are cut at 1e-16 of its
+// largest value instead, so that small values keep their digits too.
 inline constexpr double kTimeTailBound = 1e-25;
 
 // Fills nodes for x > 0 (off the source plane) and 0 <= tA < tB; none when
-// the whole interval holds less than the tail bound. Each panel of N points
+// the integrand stays below 1e-40 on the whole interval. Each panel of N points
 // has its width w and the largest local rate r of the time factor's
 // exponent on it (slope, curvature, and the steepest lateral factor that can
 // still count near tB) with r w below what N points integrate to 1e-13 for

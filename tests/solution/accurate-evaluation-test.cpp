@@ -3,10 +3,12 @@
 // regimes of the field: every value within 1e-9 relative where it is at
 // least 1e-12, within 1e-21 elsewhere. Grids and carried curves against the
 // same references, curves without the fixed rules' spurious extrema, and no
-// NaN or infinity where the value is finite.
+// NaN or infinity where the value is finite; with a patch without bounds the
+// one-dimensional solution in closed form.
 #include "solution/accurate-evaluation.h"
 
 #include <gtest/gtest.h>
+#include <quadmath.h>
 #include <xmmintrin.h>
 
 #include <bit>
@@ -224,6 +226,45 @@ TEST_F(AccurateEvaluation, CurvesHaveNoSpuriousExtrema) {
     SCOPED_TRACE(testing::Message() << "x " << c.x << ", NGAUSS " << c.deck.NGAUSS);
     EXPECT_GT(localMaxima(fixed), c.maxima + 1) << "the fixed rule was expected to oscillate here";
     EXPECT_EQ(localMaxima(accurate), c.maxima);
+  }
+}
+
+// A patch without bounds in y and z makes Ly = Lz = 2, and the integral has
+// a closed form, the one-dimensional solution with first-order decay:
+//   CN = exp(-GAMMA t) / 2 [exp(x (v - w) / 2D) erfc((x - w t) / (2 sqrt(D t)))
+//                          + exp(x (v + w) / 2D) erfc((x + w t) / (2 sqrt(D t)))],
+// v = VR, D = DXR, w = sqrt(v^2 + 4 D (LAMBDA - GAMMA)) (real in these cases),
+// here in quad precision.
+TEST_F(AccurateEvaluation, UnboundedPatchGivesTheOneDimensionalSolution) {
+  const struct {
+    double VR, DXR, LAMBDA, GAMMA, x, t;
+  } kCases[]{
+      {0.1, 1.0, 0, 0, 50, 500},        {0.1, 1.0, 0, 0, 50, 2000},
+      {0.1, 0.01, 0, 0, 100, 990},      {0.1, 0.01, 0, 0, 100, 1010},
+      {1.0, 0.1, 1e-3, 5e-4, 300, 310}, {0.01, 0.1, 0, 2e-4, 10, 5e4},
+      {0, 0.05, 0, 0, 1, 30},           {0.1, 1.0, 0.01, 0, 1e-4, 1e3},
+      {0.1, 10.0, 0, 0, 1000, 1e6},     {0.3, 0.003, 2e-3, 1e-3, 20, 70},
+  };
+  for (const auto &c : kCases) {
+    SolutionParameters p;
+    p.VR = c.VR;
+    p.DXR = c.DXR;
+    p.DYR = 0.1 * c.DXR;
+    p.DZR = 0.01 * c.DXR;
+    p.LAMBDA = c.LAMBDA;
+    p.GAMMA = c.GAMMA;
+    p.HALFW = 1e12;
+    p.Z1 = -1e12;
+    p.Z2 = 1e12;
+    const __float128 v = c.VR, D = c.DXR, x = c.x, t = c.t;
+    const __float128 w = sqrtq(v * v + 4 * D * (static_cast<__float128>(c.LAMBDA) - c.GAMMA));
+    const __float128 root = 2 * sqrtq(D * t);
+    const __float128 want =
+        expq(-static_cast<__float128>(c.GAMMA) * t) / 2 *
+        (expq(x * (v - w) / (2 * D)) * erfcq((x - w * t) / root) + expq(x * (v + w) / (2 * D)) * erfcq((x + w * t) / root));
+    const double got = accurateConcentration(p, c.x, 0.0, 0.0, c.t);
+    EXPECT_TRUE(withinTolerance(got, static_cast<double>(want)))
+        << "x " << c.x << ", t " << c.t << ": got " << got << ", want " << static_cast<double>(want);
   }
 }
 
