@@ -286,9 +286,9 @@ def cases():
                     (30.0, -10.0, 1000.0), (12.0, 6.0, 50.0)):
         out.append(Case('far', 0.1, 10.0, 1.0, 0.1, 0.0, 1.0, 0.0, 0.0, W, Z1, Z2, 50.0, y, z, t))
     # The cases of the description of the fixed rules' failures.
-    out.append(Case('issue', 0.1, 0.1, 0.01, 0.001, 0.0, 1.0, 0.0, 0.0, W, Z1, Z2, 1000.0, 0.0, 2.5, 2e4))
-    out.append(Case('issue', 0.1, 10.0, 1.0, 0.1, 0.0, 1.0, 0.0, 0.0, W, Z1, Z2, 1.0, 0.0, 2.5, 1e5))
-    out.append(Case('issue', 0.1, 10.0, 1.0, 0.1, 0.0, 1.0, 0.0, 0.0, W, Z1, Z2, 0.01, 0.0, 2.5, 1e3))
+    out.append(Case('reported', 0.1, 0.1, 0.01, 0.001, 0.0, 1.0, 0.0, 0.0, W, Z1, Z2, 1000.0, 0.0, 2.5, 2e4))
+    out.append(Case('reported', 0.1, 10.0, 1.0, 0.1, 0.0, 1.0, 0.0, 0.0, W, Z1, Z2, 1.0, 0.0, 2.5, 1e5))
+    out.append(Case('reported', 0.1, 10.0, 1.0, 0.1, 0.0, 1.0, 0.0, 0.0, W, Z1, Z2, 0.01, 0.0, 2.5, 1e3))
     # A grid at one time: the heavy benchmark deck's parameters.
     for x in (10.0, 200.0, 600.0):
         for y in (-30.0, 0.0, 9.5, 25.0):
