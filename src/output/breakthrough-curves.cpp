@@ -77,27 +77,15 @@ NonFiniteValues runByPoints(OutputFile &obs, const CurveSetUp &s) {
   return values;
 }
 
-// The distinct values of a coordinate and each point's index among them:
-// points that share an x share their time factors, and so on.
-std::vector<double> distinct(std::span<const double> values, std::vector<std::size_t> &index) {
-  std::vector<double> unique;
-  for (const double &v : values) {
-    auto at = std::find_if(unique.begin(), unique.end(),
-                           [&](double u) { return std::memcmp(&u, &v, sizeof u) == 0; });
-    index.push_back(static_cast<std::size_t>(at - unique.begin()));
-    if (at == unique.end()) unique.push_back(v);
-  }
-  return unique;
-}
 
 // The tabulated quadrature of one run of times: the tables of each time
 // from the distinct coordinates, then each point's sum.
 class TabulatedRun {
  public:
   explicit TabulatedRun(const CurveSetUp &s) : s_(s), quadrature_(s.parameters, 0.0) {
-    xs_ = distinct(s.XOBS, ix_);
-    ys_ = distinct(s.YOBS, iy_);
-    zs_ = distinct(s.ZOBS, iz_);
+    xs_ = distinctValues(s.XOBS, ix_);
+    ys_ = distinctValues(s.YOBS, iy_);
+    zs_ = distinctValues(s.ZOBS, iz_);
   }
   void at(double T, double *C) {
     quadrature_.setTime(T);

@@ -31,19 +31,6 @@ double floorOf(double CO) { return kAccurateAbsoluteError / kComparedShare * std
 // The larger of two values, passing over one that is not a number.
 double largerOf(double a, double b) { return std::isnan(a) ? b : (std::isnan(b) ? a : std::max(a, b)); }
 
-// The distinct values of a coordinate (by bits) and each point's index among
-// them: points that share an x share the rule's time factors, and so on, so
-// each time tabulates no more than the run did.
-std::vector<double> distinct(std::span<const double> values, std::vector<std::size_t> &index) {
-  std::vector<double> unique;
-  for (const double &v : values) {
-    auto at = std::find_if(unique.begin(), unique.end(),
-                           [&](double u) { return std::memcmp(&u, &v, sizeof u) == 0; });
-    index.push_back(static_cast<std::size_t>(at - unique.begin()));
-    if (at == unique.end()) unique.push_back(v);
-  }
-  return unique;
-}
 
 void consider(RuleError &error, double rule, double accurate, double level, std::size_t where) {
   // A rule value that is not finite is always worth telling.
@@ -66,7 +53,7 @@ std::vector<RuleError> compareCurves(const SolutionParameters &p, const RunInput
   const std::span<const double> x{deck.XOBS.data(), NOBS}, y{deck.YOBS.data(), NOBS},
       z{deck.ZOBS.data(), NOBS};
   std::vector<std::size_t> ix, iy, iz;
-  const std::vector<double> xs = distinct(x, ix), ys = distinct(y, iy), zs = distinct(z, iz);
+  const std::vector<double> xs = distinctValues(x, ix), ys = distinctValues(y, iy), zs = distinctValues(z, iz);
   // [point][time], both ways.
   std::vector<std::vector<double>> rule(NOBS, std::vector<double>(NBTC)), accurate = rule;
   parallelFor((NBTC + kRun - 1) / kRun, [&](std::size_t r) {

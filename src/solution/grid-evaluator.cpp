@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "solution/gauss-legendre-tables.h"
 #include "solution/gauss-legendre.h"
@@ -261,6 +262,17 @@ void TimeQuadrature::column(std::size_t ix, std::size_t iy, double CO, double *o
     for (std::size_t a = 0; a < na; ++a) S = S + gwLy[a] * lzRow[a][k];  // addTerm's order
     out[k * stride] = finish(ix, S, CO);
   }
+}
+
+std::vector<double> distinctValues(std::span<const double> values, std::vector<std::size_t> &index) {
+  std::vector<double> unique;
+  for (const double &v : values) {
+    auto at = std::find_if(unique.begin(), unique.end(),
+                           [&](double u) { return std::memcmp(&u, &v, sizeof u) == 0; });
+    index.push_back(static_cast<std::size_t>(at - unique.begin()));
+    if (at == unique.end()) unique.push_back(v);
+  }
+  return unique;
 }
 
 void evaluateGrid(const SolutionParameters &parameters, double t, std::span<const double> x,

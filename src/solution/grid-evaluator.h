@@ -84,6 +84,11 @@ class TimeQuadrature {
   std::vector<char> needed_, finite_;  // [i]: some x has a non-zero term; Ly and Lz finite
 };
 
+// The distinct values of a coordinate, by bits, in first-seen order, and each
+// value's index among them in `index`: points that share an x share their
+// time factors, and so on. {50, 60, 50} gives {50, 60} and index {0, 1, 0}.
+std::vector<double> distinctValues(std::span<const double> values, std::vector<std::size_t> &index);
+
 // CO * CN for every node of a grid at time t into out[i + NX * (j + NY * k)],
 // spread over the cores.
 void evaluateGrid(const SolutionParameters &parameters, double t, std::span<const double> x,
