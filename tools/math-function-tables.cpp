@@ -1,11 +1,12 @@
-// Writes the coefficient tables of src/solution/math-functions.cpp (the lines
-// between its two markers) in the 1536-bit arithmetic of multiprecision.h, and
-// measures the error of every piece with its coefficients as rounded:
+// Writes the coefficient tables of src/solution/math-functions.cpp and of
+// trig-functions.cpp beside it (the lines between each file's two markers) in
+// the 1536-bit arithmetic of multiprecision.h, and measures the error of every
+// piece with its coefficients as rounded:
 //
 //   g++ -std=c++20 -O2 tools/math-function-tables.cpp -o /tmp/mft
 //   /tmp/mft                                            # prints the tables
-//   /tmp/mft --update src/solution/math-functions.cpp   # rewrites them there
-//   /tmp/mft --check src/solution/math-functions.cpp    # status 1 if they differ
+//   /tmp/mft --update src/solution/math-functions.cpp   # rewrites them in both files
+//   /tmp/mft --check src/solution/math-functions.cpp    # status 1 if either differs
 //
 // The build makes the same program as math-function-tables; the test
 // math-function-tables-test runs its --check. It stops with status 1 when a
@@ -336,7 +337,120 @@ void erfcTail() {
   line("}};");
 }
 
-std::string tables() {
+// The trigonometric functions reduce their argument to x = k pi/64 + t.
+const Real kPiOver64 = mp::scaled(kPi, -6);
+
+void trigConstants() {
+  line("constexpr double kSixtyFourOverPi = " + hex(rounded(integer(64) / kPi)) + ";");
+  // The moderate reduction subtracts k times each part in turn: k < 2^21
+  // times a part of 32 significant bits is exact.
+  Real rest = kPiOver64;
+  for (const char *name : {"A", "B", "C"}) {
+    double part = rounded(rest, 32);
+    line(std::string("constexpr double kPiOver64") + name + " = " + hex(part) + ";  // 32 significant bits");
+    rest = rest - mp::fromDouble(part);
+  }
+  line("constexpr double kPiOver64D = " + hex(rounded(rest)) + ";");
+  for (const auto &[name, value] : {std::pair{"kPiOver64", kPiOver64}, std::pair{"kPi", kPi}}) {
+    Pair pair = split(value);
+    line(std::string("constexpr double ") + name + "Hi = " + hex(pair.hi) + ";");
+    line(std::string("constexpr double ") + name + "Lo = " + hex(pair.lo) + ";");
+  }
+}
+
+// sin(j pi/64) and cos(j pi/64) as hi + lo for j = 0..31.
+void sinCosTable() {
+  std::vector<std::string> lines;
+  Real worst;
+  for (std::uint32_t j = 0; j < 32; ++j) {
+    const Real angle = kPiOver64 * j;
+    std::vector<std::string> parts;
+    for (const Real &value : {mp::sin(angle), mp::cos(angle)}) {
+      Pair pair = split(value);
+      Real sum = mp::fromDouble(pair.hi) + mp::fromDouble(pair.lo);
+      if (!value.isZero()) worst = maximum(worst, absolute(sum - value) / absolute(value));
+      parts.push_back(hex(pair.hi) + ", " + hex(pair.lo));
+    }
+    lines.push_back("    {" + parts[0] + ", " + parts[1] + "},");
+  }
+  line("");
+  line("// sin and cos: {sin(j pi/64), cos(j pi/64)}, each as hi + lo, for j = 0..31;");
+  line("// relative error of hi + lo at most 2^" + figure("%.1f.", log2Of(worst)));
+  line("constexpr std::array<SinCosEntry, 32> kSinCosTable{{");
+  for (const std::string &text : lines) line(text);
+  line("}};");
+}
+
+// sin t - t = t^3 P(t^2) and cos t - 1 = t^2 Q(t^2), P and Q Taylor
+// polynomials, for |t| up to pi/128 and a hair: k is rounded from the rounded
+// product x 64/pi, and may miss the nearest integer by 2^-31 of a step.
+void sinCosSeries() {
+  const Real reach = kPiOver64 * (mp::scaled(integer(1), -1) + mp::scaled(integer(1), -30));
+  std::vector<double> p, q;
+  Real factorial = integer(1);
+  for (std::uint32_t k = 1; k <= 10; ++k) {
+    factorial = factorial * k;
+    if (k < 2) continue;
+    Real term = integer(1) / factorial;
+    (k % 2 ? p : q).push_back(rounded(k % 4 < 2 ? term : -term));
+  }
+  double sinError = measure(
+      -reach, reach, [&](const Real &t) { return t * t * t * exactPolynomial(p, t * t); },
+      [](const Real &t) { return mp::sin(t) - t; });
+  double cosError = measure(
+      -reach, reach, [&](const Real &t) { return t * t * exactPolynomial(q, t * t); },
+      [](const Real &t) { return mp::cos(t) - integer(1); });
+  line("");
+  line("// sin and cos: sin t - t = t^3 P(t^2) and cos t - 1 = t^2 Q(t^2) for |t| <= pi/128");
+  line("// (and 2^-30 of pi/64 more), P and Q of degree 3 and 4 with the Taylor");
+  line("// coefficients; relative errors at most 2^" + figure("%.1f", sinError) + " and 2^" +
+       figure("%.1f", cosError) + " against sin t - t and");
+  line("// cos t - 1.");
+  line("constexpr std::array<double, " + std::to_string(p.size()) + "> kSinSeries{");
+  values(p, 3, "    ", "    ", "};");
+  line("constexpr std::array<double, " + std::to_string(q.size()) + "> kCosSeries{");
+  values(q, 3, "    ", "    ", "};");
+}
+
+// The bits of 2/pi, 32 to a word from 2^-1 on, as far as the reduction of the
+// largest double reaches: its window of 8 words starts at the word holding
+// the bit of 2^-(e - 1), e = 971 the largest exponent of the last place.
+void twoOverPiWords() {
+  constexpr int kWords = (971 - 2) / 32 + 8;
+  auto words = [](std::int64_t bits) {
+    mp::WorkingPrecision precision(bits);
+    const Real value = integer(2) / mp::pi();
+    if (value.magnitude() != -1) {
+      std::fprintf(stderr, "2/pi does not start at 2^-1\n");
+      std::exit(1);
+    }
+    std::vector<std::uint32_t> w;
+    for (int i = 0; i < kWords; ++i) w.push_back(value.m[static_cast<std::size_t>(mp::kLimbs - 1 - i)]);
+    return w;
+  };
+  // The words must not depend on the precision they come from: the last of
+  // them end 320 bits above where the full precision does.
+  const std::vector<std::uint32_t> w = words(mp::kBits);
+  if (words(kWords * 32 + 96) != w) {
+    std::fprintf(stderr, "the bits of 2/pi depend on the working precision\n");
+    std::exit(1);
+  }
+  line("");
+  line("// Payne and Hanek's reduction: the bits of 2/pi, 32 to a word from 2^-1 on.");
+  line("constexpr std::array<std::uint32_t, " + std::to_string(kWords) + "> kTwoOverPi{");
+  std::string text = "   ";
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    char word[16];
+    std::snprintf(word, sizeof word, " 0x%08x%s", w[i], i + 1 < w.size() ? "," : "};");
+    text += word;
+    if (i + 1 == w.size() || i % 8 == 7) {
+      line(text);
+      text = "   ";
+    }
+  }
+}
+
+void header() {
   line(kBeginMarker);
   line("// generator and run it with --update, not these lines; math-function-tables-test");
   line("// fails when they differ from its output. Every value is the double nearest to");
@@ -344,6 +458,12 @@ std::string tables() {
   line("// or more. Each error is measured at " + std::to_string(kSamples) +
        " points of its range, the polynomial's");
   line("// coefficients taken as rounded here and evaluated exactly.");
+}
+
+// The block of math-functions.cpp.
+std::string tables() {
+  out.str("");
+  header();
   constants();
   exp2Table();
   expSeries();
@@ -354,28 +474,29 @@ std::string tables() {
   return out.str();
 }
 
-}  // namespace
+// The block of trig-functions.cpp.
+std::string trigTables() {
+  out.str("");
+  header();
+  trigConstants();
+  sinCosTable();
+  sinCosSeries();
+  twoOverPiWords();
+  line(kEndMarker);
+  return out.str();
+}
 
-int main(int argc, char **argv) {
-  std::string mode = argc > 1 ? argv[1] : "";
-  if (!(argc == 1 || (argc == 3 && (mode == "--update" || mode == "--check")))) {
-    std::fprintf(stderr, "usage: math-function-tables [--update FILE | --check FILE]\n");
-    return 2;
-  }
-  const std::string generated = tables();
-  std::fprintf(stderr, "smallest distance to a rounding boundary: %.3g ulp\n", worstMargin);
-  if (argc == 1) {
-    std::fwrite(generated.data(), 1, generated.size(), stdout);
-    return 0;
-  }
-  std::ifstream in(argv[2], std::ios::binary);
+// Compares the block between the markers of `path` with `generated`
+// (--check) or replaces it (--update); 0 when they agree or it is written.
+int compareOrUpdate(const std::string &mode, const std::string &path, const std::string &generated) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
   const std::string file = buffer.str();
   std::size_t begin = file.find(std::string(kBeginMarker) + "\n");
   std::size_t end = file.find(std::string(kEndMarker) + "\n", begin == std::string::npos ? 0 : begin);
   if (!in || begin == std::string::npos || end == std::string::npos) {
-    std::fprintf(stderr, "%s: no generated tables between the markers\n", argv[2]);
+    std::fprintf(stderr, "%s: no generated tables between the markers\n", path.c_str());
     return 2;
   }
   end += std::strlen(kEndMarker) + 1;
@@ -388,12 +509,38 @@ int main(int argc, char **argv) {
       bool moreA = static_cast<bool>(std::getline(a, lineA));
       bool moreB = static_cast<bool>(std::getline(b, lineB));
       if (lineA != lineB || moreA != moreB) {
-        std::fprintf(stderr, "%s: generated line %d differs\n  file:      %s\n  generator: %s\n", argv[2],
-                     number, moreA ? lineA.c_str() : "(end)", moreB ? lineB.c_str() : "(end)");
+        std::fprintf(stderr, "%s: generated line %d differs\n  file:      %s\n  generator: %s\n",
+                     path.c_str(), number, moreA ? lineA.c_str() : "(end)", moreB ? lineB.c_str() : "(end)");
         return 1;
       }
     }
   }
-  std::ofstream(argv[2], std::ios::binary) << file.substr(0, begin) << generated << file.substr(end);
+  std::ofstream(path, std::ios::binary) << file.substr(0, begin) << generated << file.substr(end);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (!(argc == 1 || (argc == 3 && (mode == "--update" || mode == "--check")))) {
+    std::fprintf(stderr, "usage: math-function-tables [--update FILE | --check FILE]\n");
+    return 2;
+  }
+  const std::string generated = tables();
+  const std::string trigGenerated = trigTables();
+  std::fprintf(stderr, "smallest distance to a rounding boundary: %.3g ulp\n", worstMargin);
+  if (argc == 1) {
+    std::fwrite(generated.data(), 1, generated.size(), stdout);
+    std::fwrite(trigGenerated.data(), 1, trigGenerated.size(), stdout);
+    return 0;
+  }
+  // FILE is math-functions.cpp; trig-functions.cpp lies in the same directory.
+  const std::string path = argv[2];
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string trigPath = directory + "trig-functions.cpp";
+  int status = compareOrUpdate(mode, path, generated);
+  int trigStatus = compareOrUpdate(mode, trigPath, trigGenerated);
+  return status > trigStatus ? status : trigStatus;
 }

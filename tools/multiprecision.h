@@ -290,6 +290,18 @@ inline Real cos(const Real &a) {
   return sum;
 }
 
+// sin(a) for |a| <= 4 by its Taylor series, to working precision relative to
+// a (the table generators need sin t - t for small t).
+inline Real sin(const Real &a) {
+  Real a2 = a * a, term = a, sum = a;
+  for (std::uint32_t k = 3; !a.isZero(); k += 2) {
+    term = -(term * a2 / (k * (k - 1)));
+    if (term.isZero() || term.magnitude() < a.magnitude() - workingBits() - 8) break;
+    sum = sum + term;
+  }
+  return sum;
+}
+
 // a rounded to `bits` significant bits (ties to even) as a double, for a in
 // the range of normal doubles. `margin` receives the distance of a from the
 // nearest rounding boundary in units of the result's last place: 0.5 for a

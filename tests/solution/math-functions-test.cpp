@@ -1,6 +1,7 @@
-// The program's own exp, erfc and log against quad precision, under the run's
-// flush-to-zero and denormals-are-zero mode: error at most 1 ulp everywhere,
-// the special values, and identical bits in the 32-bit and 64-bit builds.
+// The program's own exp, erfc, log, sine and cosine against quad precision,
+// under the run's flush-to-zero and denormals-are-zero mode: error at most
+// 1 ulp everywhere, the special values, and identical bits in the 32-bit and
+// 64-bit builds.
 #include "solution/math-functions.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,39 @@ TEST_F(MathFunctions, SpecialValues) {
       {"log", kolvex::math::log, -kNaN, kNaN},
       {"log", kolvex::math::log, 1.0, 0.0},
       {"log", kolvex::math::log, 2.0, 0x1.62e42fefa39efp-1},  // ln 2, correctly rounded
+      {"sin", kolvex::math::sin, 0.0, 0.0},
+      {"sin", kolvex::math::sin, -0.0, -0.0},
+      {"sin", kolvex::math::sin, subnormal, 0.0},
+      {"sin", kolvex::math::sin, -subnormal, -0.0},
+      {"sin", kolvex::math::sin, kInf, kNaN},
+      {"sin", kolvex::math::sin, -kInf, kNaN},
+      {"sin", kolvex::math::sin, kNaN, kNaN},
+      {"sin", kolvex::math::sin, DBL_MIN, DBL_MIN},
+      {"sin", kolvex::math::sin, 1.0, 0x1.aed548f090ceep-1},     // correctly rounded
+      {"sin", kolvex::math::sin, 1e22, -0x1.b453ab76bf397p-1},   // 1e22 reduced with 2/pi's bits
+      {"cos", kolvex::math::cos, 0.0, 1.0},
+      {"cos", kolvex::math::cos, -0.0, 1.0},
+      {"cos", kolvex::math::cos, subnormal, 1.0},
+      {"cos", kolvex::math::cos, kInf, kNaN},
+      {"cos", kolvex::math::cos, -kInf, kNaN},
+      {"cos", kolvex::math::cos, kNaN, kNaN},
+      {"cos", kolvex::math::cos, 1.0, 0x1.14a280fb5068cp-1},
+      {"cos", kolvex::math::cos, 1e300, -0x1.2699022adc4c1p-1},
+      {"sinPi", kolvex::math::sinPi, 0.0, 0.0},
+      {"sinPi", kolvex::math::sinPi, -0.0, -0.0},
+      {"sinPi", kolvex::math::sinPi, subnormal, 0.0},
+      {"sinPi", kolvex::math::sinPi, -subnormal, -0.0},
+      {"sinPi", kolvex::math::sinPi, kInf, kNaN},
+      {"sinPi", kolvex::math::sinPi, -kInf, kNaN},
+      {"sinPi", kolvex::math::sinPi, kNaN, kNaN},
+      {"sinPi", kolvex::math::sinPi, 0.25, 0x1.6a09e667f3bcdp-1},  // sqrt(1/2), correctly rounded
+      {"sinPi", kolvex::math::sinPi, 0x1p-1000, 0x1.921fb54442d18p-999},  // pi x
+      {"cosPi", kolvex::math::cosPi, 0.0, 1.0},
+      {"cosPi", kolvex::math::cosPi, -0.0, 1.0},
+      {"cosPi", kolvex::math::cosPi, subnormal, 1.0},
+      {"cosPi", kolvex::math::cosPi, kInf, kNaN},
+      {"cosPi", kolvex::math::cosPi, kNaN, kNaN},
+      {"cosPi", kolvex::math::cosPi, 0.25, 0x1.6a09e667f3bcdp-1},
   };
   for (const auto &c : kCases) {
     double got = c.f(c.x);
@@ -364,6 +398,111 @@ TEST_F(MathFunctions, LogOfPowerOfTwoMultiple) {
   }
 }
 
+// The moderate reduction below 2^16 and the one with 2/pi's bits above, near
+// the multiples of pi/2, where the result is as small as the reduced argument
+// (the closest a double comes, 0x1.6ac5b262ca1ffp+849, among them), and at
+// the edges of the table's steps of pi/64, where k changes.
+TEST_F(MathFunctions, SinAndCosAreWithinOneUlpOfQuadPrecision) {
+  Arguments a(9);
+  a.bitPatterns(DBL_MIN, 0x1p16, 60000, true);  // every binade below 2^16
+  a.uniform(-10.0, 10.0, 30000);
+  a.uniform(-70000.0, 70000.0, 20000);
+  a.bitPatterns(0x1p16, DBL_MAX, 60000, true);  // every binade above
+  a.around(0x1p16, 32);
+  a.around(0x1.6ac5b262ca1ffp+849, 16);
+  const __float128 halfPi = acosq(-1.0) / 2;
+  for (int i = 0; i < 1000; ++i) {
+    const auto k = static_cast<double>(a.rng()() % 45000);  // k pi/2 below 2^16
+    a.around(static_cast<double>(k * halfPi), 4);
+    a.around(static_cast<double>((k + 0.5) * (halfPi / 32)), 2);
+    const double huge = std::ldexp(1.0 + static_cast<double>(a.rng()() >> 12) * 0x1p-52,
+                                   static_cast<int>(a.rng()() % 60) + 16);
+    a.around(static_cast<double>(roundq(huge / halfPi) * halfPi), 2);
+  }
+  Worst sinWorst = sweep(a.values(), kolvex::math::sin, sinq);
+  Worst cosWorst = sweep(a.values(), kolvex::math::cos, cosq);
+  report("sin", sinWorst, this);
+  report("cos", cosWorst, this);
+  EXPECT_LE(sinWorst.error, 1.0) << "at x = " << sinWorst.argument;
+  EXPECT_LE(cosWorst.error, 1.0) << "at x = " << cosWorst.argument;
+}
+
+// sin(pi x) and cos(pi x) in quad precision with x reduced exactly first:
+// r = x less the nearest even integer lies in [-1, 1], and sin(pi (1 - r)) =
+// sin(pi r), cos(pi r) = sin(pi (1/2 - |r|)) keep the rounded product with pi
+// away from the zeros, where its error would count.
+__float128 sinPiReference(__float128 x) {
+  __float128 r = x - 2 * roundq(x / 2);
+  if (r > 0.5) r = 1 - r;
+  if (r < -0.5) r = -1 - r;
+  return sinq(acosq(-1.0) * r);
+}
+
+__float128 cosPiReference(__float128 x) {
+  const __float128 r = x - 2 * roundq(x / 2);
+  return sinq(acosq(-1.0) * (0.5 - fabsq(r)));
+}
+
+// Around the multiples of 1/2, where the results are 0 and +-1 and nearby tiny
+// or just below 1, at the edges of the steps of 1/64, and over the arguments
+// n z / B of the bounded aquifer's series.
+TEST_F(MathFunctions, SinPiAndCosPiAreWithinOneUlpOfQuadPrecision) {
+  Arguments a(10);
+  a.uniform(-2.0, 2.0, 60000);
+  a.bitPatterns(DBL_MIN, 2.0, 40000, true);  // tiny arguments: pi x is formed apart below 2^-32
+  a.uniform(-1e6, 1e6, 30000);
+  a.bitPatterns(2.0, 0x1p54, 30000, true);  // integers only from 2^52 on
+  a.around(0x1p-32, 16);
+  a.around(0x1p52, 16);
+  for (int i = 0; i < 1000; ++i) {
+    const auto n = static_cast<double>(a.rng()() % 2000000) - 1e6;
+    a.around(n / 2, 4);
+    a.around(n / 64 + 1.0 / 128, 2);
+  }
+  Worst sinWorst = sweep(a.values(), kolvex::math::sinPi, sinPiReference);
+  Worst cosWorst = sweep(a.values(), kolvex::math::cosPi, cosPiReference);
+  report("sinPi", sinWorst, this);
+  report("cosPi", cosWorst, this);
+  EXPECT_LE(sinWorst.error, 1.0) << "at x = " << sinWorst.argument;
+  EXPECT_LE(cosWorst.error, 1.0) << "at x = " << cosWorst.argument;
+}
+
+// At the multiples of 1/2 the results are exact, the series' terms rely on
+// it: sinPi(n) = 0 with n's sign, cosPi(n) = (-1)^n, sinPi(n + 1/2) = (-1)^n
+// and cosPi(n + 1/2) = +0, also from 2^52 on where every double is an integer
+// (an even one from 2^53 on).
+TEST_F(MathFunctions, SinPiAndCosPiAreExactAtMultiplesOfOneHalf) {
+  const double kIntegers[] = {0.0,       1.0,       2.0,       3.0,           10.0,      12345.0,
+                              0x1p40 + 1, 0x1p52 - 1, 0x1p52 - 2, 0x1p52,        0x1p52 + 1, 0x1p53,
+                              0x1p53 + 2, 0x1p60,     1e300,      DBL_MAX};
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (double n : kIntegers) {
+    const bool odd = n < 0x1p53 && std::fmod(n, 2.0) == 1.0;
+    for (double sign : {1.0, -1.0}) {
+      const double x = sign * n;
+      EXPECT_EQ(bits(kolvex::math::sinPi(x)), bits(sign * 0.0)) << "sinPi(" << x << ")";
+      EXPECT_EQ(bits(kolvex::math::cosPi(x)), bits(odd ? -1.0 : 1.0)) << "cosPi(" << x << ")";
+      if (n >= 0x1p52) continue;  // n + 1/2 is not a double
+      const double h = sign * (n + 0.5);
+      EXPECT_EQ(bits(kolvex::math::sinPi(h)), bits(odd ? -sign : sign)) << "sinPi(" << h << ")";
+      EXPECT_EQ(bits(kolvex::math::cosPi(h)), bits(0.0)) << "cosPi(" << h << ")";
+    }
+  }
+}
+
+// sin and sinPi are odd, cos and cosPi even, bit for bit: each works on |x|.
+TEST_F(MathFunctions, TrigonometricSymmetriesHoldExactly) {
+  Arguments a(12);
+  a.bitPatterns(DBL_MIN, DBL_MAX, 20000, false);
+  a.uniform(0.0, 100.0, 20000);
+  for (double x : a.values()) {
+    ASSERT_EQ(kolvex::math::sin(-x), -kolvex::math::sin(x)) << "x = " << x;
+    ASSERT_EQ(kolvex::math::cos(-x), kolvex::math::cos(x)) << "x = " << x;
+    ASSERT_EQ(kolvex::math::sinPi(-x), -kolvex::math::sinPi(x)) << "x = " << x;
+    ASSERT_EQ(kolvex::math::cosPi(-x), kolvex::math::cosPi(x)) << "x = " << x;
+  }
+}
+
 // Output files are compared bit for bit between the 32-bit and the 64-bit
 // build, so both builds must give identical bits. The digest of the results
 // over a fixed argument set was recorded from the 64-bit build; the 32-bit
@@ -396,6 +535,22 @@ TEST_F(MathFunctions, BothBuildsGiveIdenticalBits) {
   }
   std::printf("erfAndErfc digest %016llx\n", static_cast<unsigned long long>(digest));
   EXPECT_EQ(digest, 0x177ecd90dc32edb5u);
+  // sin, cos, sinPi and cosPi, added later still, with huge arguments too,
+  // reduced in integers, and those of the bounded aquifer's series.
+  Arguments more(11);
+  more.bitPatterns(0x1p16, DBL_MAX, 20000, true);
+  more.uniform(-1e6, 1e6, 20000);
+  digest = 1469598103934665603u;
+  for (const std::vector<double> *values : {&a.values(), &more.values()}) {
+    for (double x : *values) {
+      mix(kolvex::math::sin(x));
+      mix(kolvex::math::cos(x));
+      mix(kolvex::math::sinPi(x));
+      mix(kolvex::math::cosPi(x));
+    }
+  }
+  std::printf("sine and cosine digest %016llx\n", static_cast<unsigned long long>(digest));
+  EXPECT_EQ(digest, 0x5bee99a4d99c349du);
 }
 
 }  // namespace
