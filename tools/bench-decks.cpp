@@ -3,7 +3,9 @@
 // program, PTCONC once per point and time), their ratio, whether every output
 // byte is the same, and the floor: the time merely to write the same bytes.
 // Then the same decks with --accurate: wall time, its ratio to the default
-// run's, and peak memory.
+// run's, and peak memory. Last the bounded runs (heavy-bounded.INP with an
+// aquifer of thickness THICK and walls, btc.INP the same) against the same
+// decks without the options, in either mode.
 //
 //   kolvex5i-bench-decks PROGRAM REFERENCE DECK_DIR [--no-reference]
 #include <fcntl.h>
@@ -32,10 +34,10 @@ struct Run {
 };
 
 // Runs `program` in `dir` with the JOBID on standard input and standard
-// output in the file console.txt of the same directory; `option`, when not
-// empty, is its one argument.
+// output in the file console.txt of the same directory, with `options` as
+// its arguments.
 Run runIn(const std::string &program, const fs::path &dir, const std::string &jobid,
-          const char *option = nullptr) {
+          const std::vector<std::string> &options = {}) {
   fs::path input = dir / "jobid.txt";
   std::ofstream(input) << jobid << "\n";
   auto start = Clock::now();
@@ -46,7 +48,10 @@ Run runIn(const std::string &program, const fs::path &dir, const std::string &jo
     int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(out, 1);
-    ::execl(program.c_str(), program.c_str(), option, static_cast<char *>(nullptr));
+    std::vector<char *> argv{const_cast<char *>(program.c_str())};
+    for (const std::string &o : options) argv.push_back(const_cast<char *>(o.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   int status = 0;
@@ -168,11 +173,41 @@ int main(int argc, char **argv) {
     fs::path source = name == "heavy10" ? root / "heavy10.INP" : decks / (name + ".INP");
     fs::path dir = freshDir(root, name + "-accurate");
     fs::copy_file(source, dir / (name + ".INP"));
-    Run run = runIn(program, dir, name, "--accurate");
+    Run run = runIn(program, dir, name, {"--accurate"});
     fs::remove_all(dir);
     const char *goal = name == "heavy" ? "2" : name == "btc" ? "4" : "-";
     std::printf("%-8s %11.3f %9.2f %6s %9.1f%s\n", name.c_str(), run.seconds, run.seconds / wall[name],
                 goal, static_cast<double>(run.peakKiB) / 1024.0, run.status == 0 ? "" : "  (exit status not 0)");
+  }
+
+  // The no-flux boundaries against the same deck without them, in each mode.
+  // Goals: within 3 in the default mode, within 1.5 with --accurate.
+  std::printf("\n%-14s %-36s %9s %9s %9s %6s\n", "deck", "options", "bounded s", "plain s", "ratio", "goal");
+  const struct {
+    const char *deck;
+    std::vector<std::string> bounds;
+  } kBounded[]{
+      {"heavy-bounded", {"--z-domain=finite", "--y-domain=-250,250"}},
+      {"btc", {"--z-domain=finite", "--y-domain=-50,50"}},
+  };
+  for (const auto &b : kBounded) {
+    for (const bool accurate : {false, true}) {
+      std::vector<std::string> plain, bounded = b.bounds;
+      if (accurate) {
+        plain.push_back("--accurate");
+        bounded.push_back("--accurate");
+      }
+      fs::path dir = freshDir(root, std::string(b.deck) + "-bounded");
+      fs::copy_file(decks / (std::string(b.deck) + ".INP"), dir / (std::string(b.deck) + ".INP"));
+      const Run without = runIn(program, dir, b.deck, plain);
+      const Run with = runIn(program, dir, b.deck, bounded);
+      fs::remove_all(dir);
+      std::string shown;
+      for (const std::string &o : bounded) shown += (shown.empty() ? "" : " ") + o;
+      std::printf("%-14s %-36s %9.3f %9.3f %9.2f %6s%s\n", b.deck, shown.c_str(), with.seconds,
+                  without.seconds, with.seconds / without.seconds, accurate ? "1.5" : "3",
+                  with.status == 0 && without.status == 0 ? "" : "  (exit status not 0)");
+    }
   }
   fs::remove_all(root);
 }

@@ -2,6 +2,7 @@
 #include "driver/command-line.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace kolvex {
 
@@ -15,6 +16,51 @@ CommandLine usageError(std::string error) {
   line.action = CommandLine::Action::kUsageError;
   line.error = std::move(error);
   return line;
+}
+
+// A finite number written in full: "-50", "2.5e2"; not "", "5x", "inf" or "nan".
+bool readNumber(std::string_view text, double &value) {
+  const char *end = text.data() + text.size();
+  auto [at, error] = std::from_chars(text.data(), end, value);
+  return !text.empty() && error == std::errc{} && at == end && std::isfinite(value);
+}
+
+// "semi-infinite" and the others; false for anything else.
+bool readZDomain(std::string_view text, ZDomain &z) {
+  if (text == "infinite") {
+    z = ZDomain::kInfinite;
+  } else if (text == "semi-infinite") {
+    z = ZDomain::kSemiInfinite;
+  } else if (text == "finite") {
+    z = ZDomain::kFinite;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// "YLOW,YHIGH": two numbers and one comma.
+bool readWalls(std::string_view text, Domain &domain) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return false;
+  return readNumber(text.substr(0, comma), domain.YLOW) &&
+         readNumber(text.substr(comma + 1), domain.YHIGH);
+}
+
+// An option with a value, "--name=value" or "--name value": true when
+// arguments[i] is the option, with its value, the argument after it taken
+// (i moves to it). Without that argument i ends at arguments.size().
+bool valuedOption(std::span<const std::string_view> arguments, std::size_t &i, std::string_view name,
+                  std::string_view &value) {
+  const std::string_view a = arguments[i];
+  if (a.size() > name.size() && a.starts_with(name) && a[name.size()] == '=') {
+    value = a.substr(name.size() + 1);
+    return true;
+  }
+  if (a != name) return false;
+  ++i;
+  if (i < arguments.size()) value = arguments[i];
+  return true;
 }
 
 bool readCount(std::string_view text, unsigned &count) {
@@ -38,16 +84,19 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       if (line.action == CommandLine::Action::kRun) line.action = CommandLine::Action::kVersion;
     } else if (options && a == "--accurate") {
       line.evaluation = Evaluation::kAccurate;
-    } else if (options && (a == "--threads" || a.starts_with("--threads="))) {
-      std::string_view count;
-      if (a == "--threads") {
-        if (i + 1 == arguments.size()) return usageError("--threads needs a count");
-        count = arguments[++i];
-      } else {
-        count = a.substr(10);
-      }
-      if (!readCount(count, line.threads))
-        return usageError("--threads takes a count from 1 to 4096, not \"" + std::string{count} + "\"");
+    } else if (std::string_view value; options && valuedOption(arguments, i, "--threads", value)) {
+      if (i == arguments.size()) return usageError("--threads needs a count");
+      if (!readCount(value, line.threads))
+        return usageError("--threads takes a count from 1 to 4096, not \"" + std::string{value} + "\"");
+    } else if (options && valuedOption(arguments, i, "--z-domain", value)) {
+      if (i == arguments.size()) return usageError("--z-domain needs infinite, semi-infinite or finite");
+      if (!readZDomain(value, line.domain.z))
+        return usageError("--z-domain takes infinite, semi-infinite or finite, not \"" + std::string{value} + "\"");
+    } else if (options && valuedOption(arguments, i, "--y-domain", value)) {
+      if (i == arguments.size()) return usageError("--y-domain needs YLOW,YHIGH");
+      if (!readWalls(value, line.domain))
+        return usageError("--y-domain takes two numbers YLOW,YHIGH, not \"" + std::string{value} + "\"");
+      line.domain.walls = true;
     } else if (options && a.starts_with("-") && a.size() > 1) {
       return usageError("unknown option \"" + std::string{a} + "\"");
     } else if (line.JOBID) {
@@ -64,7 +113,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string usageLine(std::string_view program) {
-  return "usage: " + std::string{program} + " [--accurate] [--threads N] [JOBID]\n";
+  return "usage: " + std::string{program} +
+         " [--accurate] [--z-domain=KIND] [--y-domain=YLOW,YHIGH] [--threads N] [JOBID]\n";
 }
 
 std::string helpText(std::string_view program) {
@@ -85,6 +135,17 @@ std::string helpText(std::string_view program) {
          "               1e-12 CO), instead of the fixed NGAUSS-point Gauss rule;\n"
          "               NGAUSS is still read, listed and checked but not used,\n"
          "               and the listing ends with a line saying so\n"
+         "  --z-domain=infinite | semi-infinite | finite\n"
+         "               the aquifer in z (z points up). infinite (the default):\n"
+         "               unbounded above and below the source. semi-infinite: a\n"
+         "               no-flux plane at z = 0; the domain is the side that holds\n"
+         "               the source: z >= 0 above an aquifer base (Z1 >= 0), or\n"
+         "               z <= 0 below a water table (Z2 <= 0). finite: no-flux\n"
+         "               planes at z = 0, the base, and z = THICK, the top\n"
+         "               (0 <= Z1 <= Z2 <= THICK). The listing names the planes\n"
+         "  --y-domain=YLOW,YHIGH\n"
+         "               no-flux walls at y = YLOW and y = YHIGH (YLOW <= -W/2,\n"
+         "               W/2 <= YHIGH); without it y is unbounded\n"
          "  --threads N  use at most N threads (default: every CPU the process may\n"
          "               use); the results are the same byte for byte\n"
          "  --help       this text\n"

@@ -5,6 +5,8 @@
 //   kolvex5i64 plume              as if "plume" had been typed at the prompt
 //   kolvex5i64 --threads 2 plume  at most two threads (the bytes are the same)
 //   kolvex5i64 --accurate plume   the integral itself instead of the fixed Gauss rule
+//   kolvex5i64 --z-domain=finite --y-domain=-50,50 plume
+//                                 no-flux planes at z = 0 and z = THICK, walls at y = -50 and 50
 //   kolvex5i64 --help | --version
 #pragma once
 
@@ -14,6 +16,7 @@
 #include <string_view>
 
 #include "output/evaluation.h"
+#include "solution/solution-parameters.h"
 
 namespace kolvex {
 
@@ -23,12 +26,16 @@ struct CommandLine {
   std::optional<std::string> JOBID;  // given on the command line (at most 80 characters)
   unsigned threads = 0;              // --threads N; 0: every CPU the process may use
   Evaluation evaluation = Evaluation::kTabulated;  // --accurate: kAccurate
+  // --z-domain and --y-domain; THICK is the deck's, filled in by the run.
+  Domain domain;
   std::string error;  // what is wrong, for kUsageError
 };
 
 // The arguments after the program's name; options and the JOBID in any
 // order. Usage errors: an unknown option,
-// --threads without a count from 1 to 4096, a second JOBID, a JOBID longer
+// --threads without a count from 1 to 4096, --z-domain other than infinite,
+// semi-infinite or finite, --y-domain other than two numbers YLOW,YHIGH
+// (whether YLOW < YHIGH is the run's check), a second JOBID, a JOBID longer
 // than 80 characters or holding a line end. "--" ends the options, so that a
 // JOBID may start with "-".
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);

@@ -2,6 +2,13 @@
 // number passes every test and -0.0 passes the tests on values below 0.0.
 #include "driver/input-checks.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "output/grid-description.h"
+
 namespace kolvex {
 
 namespace {
@@ -86,6 +93,65 @@ CheckFailure checkSolutionDomain(const RunInput &in) {
       .result();
 }
 
+double onPlaneTolerance(const RunInput &in, const Domain &d, bool alongZ) {
+  constexpr double kOnPlane = 1e-9;
+  if (!alongZ) return kOnPlane * (d.YHIGH - d.YLOW);
+  if (d.z == ZDomain::kFinite) return kOnPlane * d.THICK;
+  const double size = std::max({std::fabs(in.Z1), std::fabs(in.Z2), std::fabs(in.ZMIN), std::fabs(in.ZMAX)});
+  return kOnPlane * size;
+}
+
+CheckFailure checkBoundaries(const RunInput &in, const Domain &d, std::span<const double> yNodes,
+                             std::span<const double> zNodes) {
+  Tests tests;
+  const std::span<const double> ZOBS =
+      std::span<const double>(in.ZOBS).first(static_cast<std::size_t>(std::clamp(in.NOBS, 0, kMaxObservationPoints)));
+  const std::span<const double> YOBS = std::span<const double>(in.YOBS).first(ZOBS.size());
+  // Every value within [low, high], the nodes with the tolerance.
+  auto outside = [](std::span<const double> values, double low, double high, double slack) {
+    return std::any_of(values.begin(), values.end(),
+                       [&](double v) { return v < low - slack || v > high + slack; });
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  if (d.z == ZDomain::kSemiInfinite) {
+    const double slack = onPlaneTolerance(in, d, true);
+    // The half-space that holds the source: z >= 0 unless the source lies below 0.
+    const bool up = in.Z1 >= 0.0;
+    const double low = up ? 0.0 : -inf, high = up ? inf : 0.0;
+    tests.fails(in.Z1 < 0.0 && in.Z2 > 0.0,
+                "--z-domain=semi-infinite needs the source on one side of z = 0: Z1 >= 0 or Z2 <= 0")
+        .fails(outside(ZOBS, low, high, 0.0),
+               "--z-domain=semi-infinite needs every ZOBS on the source's side of z = 0")
+        .fails(outside(zNodes, low, high, slack),
+               "--z-domain=semi-infinite needs every grid z node on the source's side of z = 0");
+  } else if (d.z == ZDomain::kFinite) {
+    const double slack = onPlaneTolerance(in, d, true);
+    tests.fails(!(d.THICK > 0.0), "--z-domain=finite needs THICK > 0")
+        .fails(in.Z1 < 0.0, "--z-domain=finite needs Z1 >= 0")
+        .fails(in.Z2 > d.THICK, "--z-domain=finite needs Z2 <= THICK")
+        .fails(outside(ZOBS, 0.0, d.THICK, 0.0), "--z-domain=finite needs every ZOBS within 0 and THICK")
+        .fails(outside(zNodes, 0.0, d.THICK, slack),
+               "--z-domain=finite needs every grid z node within 0 and THICK");
+  }
+  if (d.walls) {
+    const double HALFW = 0.5 * in.W;
+    const double slack = onPlaneTolerance(in, d, false);
+    tests.fails(!(d.YLOW < d.YHIGH), "--y-domain needs YLOW < YHIGH")
+        .fails(d.YLOW > -HALFW, "--y-domain needs YLOW <= -W/2")
+        .fails(HALFW > d.YHIGH, "--y-domain needs W/2 <= YHIGH")
+        .fails(outside(YOBS, d.YLOW, d.YHIGH, 0.0), "--y-domain needs every YOBS within YLOW and YHIGH")
+        .fails(outside(yNodes, d.YLOW, d.YHIGH, slack),
+               "--y-domain needs every grid y node within YLOW and YHIGH");
+  }
+  return tests.result();
+}
+
+std::optional<std::string_view> unboundedSourceNote(const RunInput &in, const Domain &d) {
+  if (d.z != ZDomain::kInfinite || !(in.Z1 <= 0.0 && 0.0 <= in.Z2)) return std::nullopt;
+  return "kolvex5i: note: the source touches z = 0, but the domain is unbounded in z: solute "
+         "spreads below z = 0 as freely as above; --z-domain=semi-infinite makes z = 0 a no-flux plane";
+}
+
 GridCounts gridCountsOf(const RunInput &in) {
   return {countFromRange(in.XMIN, in.XMAX, in.DX), countFromRange(in.YMIN, in.YMAX, in.DY),
           countFromRange(in.ZMIN, in.ZMAX, in.DZ)};
@@ -103,6 +169,20 @@ CheckFailure checkWholeDeck(const RunInput &in) {
   }
   if (in.NOBS >= 1 || in.NTIMES >= 1) return checkSolutionDomain(in);
   return std::nullopt;
+}
+
+CheckFailure checkWholeDeck(const RunInput &in, const Domain &d) {
+  if (CheckFailure f = checkWholeDeck(in)) return f;
+  if (in.NOBS < 1 && in.NTIMES < 1) return std::nullopt;
+  std::vector<double> yNodes, zNodes;
+  if (in.NTIMES >= 1) {
+    const GridCounts counts = gridCountsOf(in);
+    yNodes = gridCoordinates(counts.NY, in.YMIN, in.DY);
+    zNodes = gridCoordinates(counts.NZ, in.ZMIN, in.DZ);
+  }
+  Domain withThick = d;
+  withThick.THICK = in.THICK;
+  return checkBoundaries(in, withThick, yNodes, zNodes);
 }
 
 }  // namespace kolvex

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "driver/run-input.h"
@@ -37,6 +38,22 @@ using CheckFailure = std::optional<std::string_view>;
 // "W must be >= 0", "Z2 must be >= Z1").
 [[nodiscard]] CheckFailure checkSolutionDomain(const RunInput &input);
 
+// G: right after F, with no-flux boundaries on the command line: the source
+// and every point asked for (ZOBS and YOBS, the grid's y and z nodes; empty
+// spans when the run has none) within the domain, the walls around the
+// source. A grid node MIN + (k - 1) step beyond a plane by no more than 1e-9
+// of the domain's size counts as on the plane (onPlaneTolerance). E.g.
+// "--z-domain=finite needs Z2 <= THICK".
+[[nodiscard]] CheckFailure checkBoundaries(const RunInput &input, const Domain &domain,
+                                           std::span<const double> yNodes,
+                                           std::span<const double> zNodes);
+
+// How far beyond a no-flux plane a grid node may lie and still count as on
+// it: 1e-9 of the domain's size (THICK; YHIGH - YLOW; for the half-space the
+// largest |z| of the source and the grid). 0 + 3 x 1.1 = 3.3000000000000003
+// lies on the plane THICK = 3.3.
+double onPlaneTolerance(const RunInput &input, const Domain &domain, bool alongZ);
+
 // The grid counts a deck gives, as the run derives them.
 GridCounts gridCountsOf(const RunInput &input);
 
@@ -45,5 +62,12 @@ GridCounts gridCountsOf(const RunInput &input);
 // distribution times, F only when either phase runs): a deck that passes was
 // run to its results.
 [[nodiscard]] CheckFailure checkWholeDeck(const RunInput &input);
+// The same with the boundaries' group G after F, for a job run with them.
+[[nodiscard]] CheckFailure checkWholeDeck(const RunInput &input, const Domain &domain);
+
+// The advisory note of a run without --z-domain whose source touches or
+// crosses z = 0 (Z1 <= 0 <= Z2), or nothing:
+//   kolvex5i: note: the domain is unbounded in z: ...
+std::optional<std::string_view> unboundedSourceNote(const RunInput &input, const Domain &domain);
 
 }  // namespace kolvex

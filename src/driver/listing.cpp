@@ -40,12 +40,35 @@ constexpr FormatSpec kInflow{
     R"(/, 10X, "INFLOW CONCENTRATION HISTORY", /, 10X, 28("-"), /, )"
     R"(10X, "INITIAL CONCENTRATION CO            = ", 1P, E12.3, /, )"
     R"(10X, "SOURCE DECAY CONSTANT               = ", 1P, E12.3, /)"};
+// The no-flux boundaries of a run given them, each plane's position in 17
+// significant digits: the companions read the domain back from these lines.
+constexpr FormatSpec kHalfSpaceAbove{
+    R"(10X, "NO-FLUX PLANE, DOMAIN Z >= 0         AT Z = ", 1P, E24.16)"};
+constexpr FormatSpec kHalfSpaceBelow{
+    R"(10X, "NO-FLUX PLANE, DOMAIN Z <= 0         AT Z = ", 1P, E24.16)"};
+constexpr FormatSpec kAquiferPlanes{
+    R"(10X, "NO-FLUX PLANES, AQUIFER BASE AND TOP AT Z = ", 1P, E24.16, " AND ", 1P, E24.16)"};
+constexpr FormatSpec kWalls{
+    R"(10X, "NO-FLUX WALLS                        AT Y = ", 1P, E24.16, " AND ", 1P, E24.16)"};
 constexpr FormatSpec kAccurate{
     R"(10X, "ACCURATE EVALUATION, RELATIVE ERROR < ", 1P, E12.3, ", NGAUSS NOT USED")"};
 
+void writeBoundaries(OutputFile &listing, const RunInput &in, const Domain &domain) {
+  if (domain.z == ZDomain::kSemiInfinite) {
+    if (in.Z1 >= 0.0) {
+      writeStatement(listing, kHalfSpaceAbove, 0.0);
+    } else {
+      writeStatement(listing, kHalfSpaceBelow, 0.0);
+    }
+  }
+  if (domain.z == ZDomain::kFinite) writeStatement(listing, kAquiferPlanes, 0.0, domain.THICK);
+  if (domain.walls) writeStatement(listing, kWalls, domain.YLOW, domain.YHIGH);
+}
+
 }  // namespace
 
-CheckFailure writeListing(OutputFile &listing, const RunInput &in, Evaluation evaluation) {
+CheckFailure writeListing(OutputFile &listing, const RunInput &in, Evaluation evaluation,
+                          const Domain &domain) {
   writeStatement(listing, kHeader);
   writeStatement(listing, kTitle, std::string_view{in.TITLE});
   writeStatement(listing, kTransport, in.V, in.ALPHAL, in.ALPHATH, in.ALPHATV, in.DE);
@@ -55,6 +78,7 @@ CheckFailure writeListing(OutputFile &listing, const RunInput &in, Evaluation ev
   writeStatement(listing, kPatch, in.W, in.Z1, in.Z2);
   if (CheckFailure failure = checkGaussPoints(in)) return failure;
   writeStatement(listing, kInflow, in.CO, in.GAMMA);
+  writeBoundaries(listing, in, domain);
   if (evaluation == Evaluation::kAccurate) writeStatement(listing, kAccurate, kAccurateRelativeError);
   return checkSourceConcentration(in);
 }

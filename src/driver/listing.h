@@ -17,7 +17,14 @@ namespace kolvex {
 // concentration check, if any. The caller ends the run on a failure. With
 // Evaluation::kAccurate one line follows, the 49th and last:
 // "          ACCURATE EVALUATION, RELATIVE ERROR <    1.000E-09, NGAUSS NOT USED".
+// With no-flux boundaries, one line per option comes before that line (or
+// last), naming the planes, each position in 17 significant digits:
+// "          NO-FLUX PLANE, DOMAIN Z >= 0         AT Z =  0.0000000000000000E+00"
+// (or "DOMAIN Z <= 0" when the source lies below z = 0),
+// "          NO-FLUX PLANES, AQUIFER BASE AND TOP AT Z =  0.0000000000000000E+00 AND  5.0000000000000000E+00",
+// "          NO-FLUX WALLS                        AT Y = -5.0000000000000000E+01 AND  5.0000000000000000E+01".
 [[nodiscard]] CheckFailure writeListing(OutputFile &listing, const RunInput &input,
-                                        Evaluation evaluation = Evaluation::kTabulated);
+                                        Evaluation evaluation = Evaluation::kTabulated,
+                                        const Domain &domain = {});
 
 }  // namespace kolvex

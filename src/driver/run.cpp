@@ -98,7 +98,10 @@ void runJob(const RunOptions &options) {
   if (error) reportRunTimeError(error->failure.number, files.INP, deckPlaceLine(*error));
   files.INP.close();
 
-  stopOnFailure(writeListing(files.LST, input, evaluation));
+  // THICK is the deck's; it bounds the domain only with --z-domain=finite.
+  Domain domain = options.domain;
+  if (domain.z == ZDomain::kFinite) domain.THICK = input.THICK;
+  stopOnFailure(writeListing(files.LST, input, evaluation, domain));
   files.LST.close();
 
   CurveSetUp curves;
@@ -133,8 +136,13 @@ void runJob(const RunOptions &options) {
     writeGridDescription(files.CNF, files.MSH, grid);
   }
 
-  if (input.NOBS >= 1 || input.NTIMES >= 1) stopOnFailure(checkSolutionDomain(input));
-  const SolutionParameters parameters = deriveSolutionParameters(input);
+  if (input.NOBS >= 1 || input.NTIMES >= 1) {
+    stopOnFailure(checkSolutionDomain(input));
+    stopOnFailure(checkBoundaries(input, domain, grid.YGRID, grid.ZGRID));
+    if (auto note = unboundedSourceNote(input, domain)) writeErrorLine(*note);
+  }
+  SolutionParameters parameters = deriveSolutionParameters(input);
+  parameters.domain = domain;
 
   NonFiniteValues notFinite;
   if (input.NOBS >= 1) {

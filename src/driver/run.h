@@ -6,6 +6,7 @@
 #include <string>
 
 #include "output/evaluation.h"
+#include "solution/solution-parameters.h"
 
 namespace kolvex {
 
@@ -18,6 +19,7 @@ void setRunFloatingPointMode();
 struct RunOptions {
   std::optional<std::string> JOBID;
   Evaluation evaluation = Evaluation::kTabulated;
+  Domain domain;  // the no-flux boundaries of the command line (THICK from the deck)
 };
 
 // One job, start to end; never returns (every run ends through termination).

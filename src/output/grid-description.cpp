@@ -17,13 +17,6 @@ constexpr FormatSpec kNoValue{R"(1X, 1P, E12.3)"};
 // The value post-processors read as "no value".
 constexpr double kNoValueMark = 1.0E30;
 
-std::vector<double> coordinates(std::int32_t count, double minimum, double step) {
-  std::vector<double> table(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i)
-    table[static_cast<std::size_t>(i)] = static_cast<double>(i) * step + minimum;
-  return table;
-}
-
 void writeRepeatEntry(OutputFile &file, std::int32_t n, double v) {
   InternalText REPTEXT{19};
   writeStatement(REPTEXT, kRepeatEntry, n, std::string_view{"*"}, v);
@@ -48,6 +41,13 @@ void writeNoValueLine(OutputFile &file) {
 
 }  // namespace
 
+std::vector<double> gridCoordinates(std::int32_t count, double minimum, double step) {
+  std::vector<double> table(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i)
+    table[static_cast<std::size_t>(i)] = static_cast<double>(i) * step + minimum;
+  return table;
+}
+
 Grid buildGrid(std::int32_t NX, std::int32_t NY, std::int32_t NZ, double XMIN, double DX,
                double YMIN, double DY, double ZMIN, double DZ) {
   Grid g;
@@ -57,9 +57,9 @@ Grid buildGrid(std::int32_t NX, std::int32_t NY, std::int32_t NZ, double XMIN, d
   g.DX = DX;
   g.DY = DY;
   g.DZ = DZ;
-  g.XGRID = coordinates(NX, XMIN, DX);
-  g.YGRID = coordinates(NY, YMIN, DY);
-  g.ZGRID = coordinates(NZ, ZMIN, DZ);
+  g.XGRID = gridCoordinates(NX, XMIN, DX);
+  g.YGRID = gridCoordinates(NY, YMIN, DY);
+  g.ZGRID = gridCoordinates(NZ, ZMIN, DZ);
   g.ZTOP = g.ZGRID.back();
   g.XORIG = XMIN - 0.5 * DX;
   g.YORIG = YMIN - 0.5 * DY;

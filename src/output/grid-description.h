@@ -29,6 +29,10 @@ Grid buildGrid(std::int32_t NX, std::int32_t NY, std::int32_t NZ, double XMIN, d
                double YMIN, double DY, double ZMIN, double DZ);
 
 // Writes and closes .CNF (6 lines), then writes and closes .MSH (7 lines).
+// The nodes of one axis: (i - 1) * step + minimum for i = 1 .. count, each
+// formed from its index, never by adding the step again and again.
+std::vector<double> gridCoordinates(std::int32_t count, double minimum, double step);
+
 void writeGridDescription(OutputFile &cnf, OutputFile &msh, const Grid &grid);
 
 }  // namespace kolvex

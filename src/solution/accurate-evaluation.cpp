@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "solution/boundary-factors.h"
+#include "solution/grid-evaluator.h"
 #include "solution/math-functions.h"
 #include "solution/parallel-for.h"
 #include "solution/patch-integrand.h"
@@ -31,15 +33,36 @@ struct ColumnScratch {
   std::vector<double> wly;  // [k]: weight times the lateral factor of one row
 };
 
-// The rows' and layers' band ends: y - HALFW, y + HALFW and z - Z2, z - Z1.
+// The rows' and layers' band ends: y - HALFW, y + HALFW and z - Z2, z - Z1;
+// with no-flux boundaries the domain's axes instead.
 struct Bands {
   BandTable rows, layers;
+  bool bounded;
+  AxisFactors lateral, vertical;
 
-  Bands(const SolutionParameters &p, std::span<const double> y, std::span<const double> z) {
+  Bands(const SolutionParameters &p, std::span<const double> y, std::span<const double> z)
+      : bounded(p.domain.bounded()) {
+    if (bounded) {
+      lateral = lateralAxis(p);
+      vertical = verticalAxis(p);
+      lateral.setCoordinates(y);
+      vertical.setCoordinates(z);
+      return;
+    }
     for (double v : y) rows.add(v - p.HALFW, v + p.HALFW);
     rows.share();
     for (double v : z) layers.add(v - p.Z2, v - p.Z1);
     layers.share();
+  }
+
+  void evaluate(double sy, double sz, BandEnd *ends, double *ly, double *lz) const {
+    if (bounded) {
+      lateral.evaluate(sy, ly);
+      vertical.evaluate(sz, lz);
+      return;
+    }
+    rows.evaluate(sy, ends, ly);
+    layers.evaluate(sz, ends, lz);
   }
 };
 
@@ -87,8 +110,8 @@ void evaluateColumn(const SolutionParameters &p, const Bands &bands, double x, d
   scratch.wly.resize(K);
   for (std::size_t k = 0; k < K; ++k) {
     const double s = nodes.s[k];
-    bands.rows.evaluate(2.0 * std::sqrt(p.DYR * s), scratch.ends.data(), &scratch.ly[k * ny]);
-    bands.layers.evaluate(2.0 * std::sqrt(p.DZR * s), scratch.ends.data(), &scratch.lz[k * nz]);
+    bands.evaluate(2.0 * std::sqrt(p.DYR * s), 2.0 * std::sqrt(p.DZR * s), scratch.ends.data(),
+                   &scratch.ly[k * ny], &scratch.lz[k * nz]);
   }
   thread_local std::vector<double> S;
   S.resize(nz);
@@ -127,6 +150,41 @@ AccurateCurves::AccurateCurves(const SolutionParameters &p, std::span<const doub
     xOf_.push_back(static_cast<std::size_t>(at - xs_.begin()));
     if (at == xs_.end()) xs_.push_back(v);
   }
+  if (!p.domain.bounded()) return;
+  // Per distinct x, the axes of its points' distinct y and z: points that
+  // share a coordinate, or ends of the same magnitude, share the work.
+  columns_.resize(xs_.size());
+  for (std::size_t d = 0; d < xs_.size(); ++d) {
+    BoundedColumn &column = columns_[d];
+    std::vector<double> ys, zs;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (xOf_[i] != d) continue;
+      column.points.push_back(i);
+      ys.push_back(y[i]);
+      zs.push_back(z[i]);
+    }
+    const std::vector<double> yDistinct = distinctValues(ys, column.yOf);
+    const std::vector<double> zDistinct = distinctValues(zs, column.zOf);
+    column.lateral = lateralAxis(p);
+    column.lateral.setCoordinates(yDistinct);
+    column.vertical = verticalAxis(p);
+    column.vertical.setCoordinates(zDistinct);
+  }
+}
+
+// The sums of one column's points with no-flux boundaries, in the grid's
+// order and association.
+void AccurateCurves::boundedSums(const BoundedColumn &column, double *S) {
+  ly_.resize(column.lateral.size());
+  lz_.resize(column.vertical.size());
+  for (std::size_t m = 0; m < column.points.size(); ++m) S[m] = 0.0;
+  for (std::size_t k = 0; k < nodes_.s.size(); ++k) {
+    const double s = nodes_.s[k];
+    column.lateral.evaluate(2.0 * std::sqrt(p_.DYR * s), ly_.data());
+    column.vertical.evaluate(2.0 * std::sqrt(p_.DZR * s), lz_.data());
+    for (std::size_t m = 0; m < column.points.size(); ++m)
+      S[m] = S[m] + (nodes_.weight[k] * ly_[column.yOf[m]]) * lz_[column.zOf[m]];
+  }
 }
 
 void AccurateCurves::advance(double t, double *CN) {
@@ -137,6 +195,17 @@ void AccurateCurves::advance(double t, double *CN) {
     const double x = xs_[d];
     const bool quadrature = t > 0.0 && !onSourcePlane(x);
     if (quadrature) placeTimeNodes(p_, x, tA, t, nodes_);
+    if (quadrature && !columns_.empty()) {
+      const BoundedColumn &column = columns_[d];
+      sums_.resize(column.points.size());
+      boundedSums(column, sums_.data());
+      for (std::size_t m = 0; m < column.points.size(); ++m) {
+        const std::size_t i = column.points[m];
+        const double added = nodes_.prefactor * sums_[m];
+        CN[i] = whole ? added : decay * carried_[i] + added;
+      }
+      continue;
+    }
     for (std::size_t i = 0; i < x_.size(); ++i) {
       if (xOf_[i] != d) continue;
       if (!quadrature) {

@@ -33,6 +33,7 @@
 #include <span>
 #include <vector>
 
+#include "solution/boundary-factors.h"
 #include "solution/lateral-bands.h"
 #include "solution/solution-parameters.h"
 #include "solution/time-nodes.h"
@@ -75,6 +76,16 @@ class AccurateCurves {
   std::vector<double> carried_;   // CN at the previous time
   std::vector<std::size_t> xOf_;  // each point's index among the distinct x
   std::vector<double> xs_;        // the distinct x
+  // With no-flux boundaries, per distinct x: its points and the axes of
+  // their distinct y and z.
+  struct BoundedColumn {
+    std::vector<std::size_t> points;    // indices into x_, y_, z_
+    std::vector<std::size_t> yOf, zOf;  // each point's coordinate on the axes
+    AxisFactors lateral, vertical;
+  };
+  void boundedSums(const BoundedColumn &column, double *S);
+  std::vector<BoundedColumn> columns_;
+  std::vector<double> ly_, lz_, sums_;
   double previous_ = 0;
   bool started_ = false;
   TimeNodes nodes_;

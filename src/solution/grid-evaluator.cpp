@@ -121,6 +121,21 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
   const double divisor = spreadDivisor(p_);
   for (std::size_t ix = 0; ix < x.size(); ++ix) prefix_[ix] = prefactor(decayAtT, x[ix], divisor);
 
+  if (p_.domain.bounded()) {
+    tabulateBoundedFactors(invariants);
+  } else {
+    tabulateFactors(invariants);
+  }
+  for (std::size_t ix = 0; ix < x.size(); ++ix) {
+    std::vector<std::int32_t> &active = active_[ix];
+    for (std::size_t i = 0; i < n; ++i)
+      if (gw_[ix * n + i] != 0.0 || !finite_[i]) active.push_back(static_cast<std::int32_t>(i));
+  }
+}
+
+void TimeQuadrature::tabulateFactors(const Invariants &invariants) {
+  std::span<const double> x = x_, y = y_, z = z_;
+  const std::size_t n = static_cast<std::size_t>(n_);
   // The erfc arguments of a node, before the division by its spread: the
   // centre line takes HALFW alone, any other row y - HALFW and y + HALFW, a
   // layer z - Z2 and z - Z1.
@@ -176,10 +191,51 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
       if (!std::isfinite(Lz)) finite_[i] = 0;
     }
   }
-  for (std::size_t ix = 0; ix < x.size(); ++ix) {
-    std::vector<std::int32_t> &active = active_[ix];
-    for (std::size_t i = 0; i < n; ++i)
-      if (gw_[ix * n + i] != 0.0 || !finite_[i]) active.push_back(static_cast<std::int32_t>(i));
+}
+
+// The same tables from the domain's axes: both factors of every node that a
+// sum visits, or whose factors are not finite numbers (a spread or a
+// coordinate that is none).
+void TimeQuadrature::tabulateBoundedFactors(const Invariants &invariants) {
+  std::span<const double> x = x_, y = y_, z = z_;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  // The axes depend on the coordinates alone: the curve phase tabulates the
+  // same points at every time, and sets them up once.
+  auto same = [](std::span<const double> a, const std::vector<double> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double u, double v) {
+      return std::bit_cast<std::uint64_t>(u) == std::bit_cast<std::uint64_t>(v);
+    });
+  };
+  if (!axesSet_ || !same(y, axisY_) || !same(z, axisZ_)) {
+    lateral_ = lateralAxis(p_);
+    vertical_ = verticalAxis(p_);
+    lateral_.setCoordinates(y);
+    vertical_.setCoordinates(z);
+    axisY_.assign(y.begin(), y.end());
+    axisZ_.assign(z.begin(), z.end());
+    axesSet_ = true;
+  }
+  axisValues_.resize(std::max(y.size(), z.size()));
+  needed_.assign(n, 0);
+  finite_.assign(n, 1);
+  const bool coordinatesFinite = lateral_.coordinatesFinite() && vertical_.coordinatesFinite();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Node node(p_, invariants, XG_[i]);
+    for (std::size_t ix = 0; ix < x.size(); ++ix) {
+      gw_[ix * n + i] = timeFactor(node, x[ix]) * WG_[i];
+      if (gw_[ix * n + i] != 0.0) needed_[i] = 1;
+    }
+    if (!needed_[i] && coordinatesFinite && !std::isnan(node.sy) && !std::isnan(node.sz)) continue;
+    lateral_.evaluate(node.sy, axisValues_.data());
+    for (std::size_t iy = 0; iy < y.size(); ++iy) {
+      ly_[iy * n + i] = axisValues_[iy];
+      if (!std::isfinite(axisValues_[iy])) finite_[i] = 0;
+    }
+    vertical_.evaluate(node.sz, axisValues_.data());
+    for (std::size_t iz = 0; iz < z.size(); ++iz) {
+      lz_[i * nzPadded_ + iz] = axisValues_[iz];
+      if (!std::isfinite(axisValues_[iz])) finite_[i] = 0;
+    }
   }
 }
 

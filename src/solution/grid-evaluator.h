@@ -10,10 +10,15 @@
 #include <span>
 #include <vector>
 
+#include "solution/boundary-factors.h"
 #include "solution/math-functions.h"
 #include "solution/solution-parameters.h"
 
 namespace kolvex {
+
+namespace integrand {
+struct Invariants;
+}
 
 // False when evaluations that reach the quadrature would end the run with
 // the missing-rule report: callers then use PTCONC point by point, so the
@@ -63,6 +68,8 @@ class TimeQuadrature {
 
  private:
   double finish(std::size_t ix, double S, double CO) const;
+  void tabulateFactors(const integrand::Invariants &invariants);
+  void tabulateBoundedFactors(const integrand::Invariants &invariants);
   double sourcePlane(std::size_t ix, std::size_t iy, std::size_t iz, double CO) const;
 
   SolutionParameters p_;
@@ -80,6 +87,11 @@ class TimeQuadrature {
   // lateral and vertical factors are finite (0 times infinity is NaN).
   std::vector<std::vector<std::int32_t>> active_;
   ErfcArguments yArguments_, zArguments_;
+  // With no-flux boundaries the factors come from the domain's axes instead.
+  AxisFactors lateral_, vertical_;
+  std::vector<double> axisValues_;
+  std::vector<double> axisY_, axisZ_;  // the coordinates the axes were set up for
+  bool axesSet_ = false;
   std::vector<std::size_t> yFirst_;  // [iy]: first of the row's numerators; one past the last row
   std::vector<char> needed_, finite_;  // [i]: some x has a non-zero term; Ly and Lz finite
 };

@@ -33,6 +33,16 @@ double fromEnds(bool lowerNegative, const BandEnd &lower, bool upperNegative, co
   return upper.values.erf + lower.values.erf;  // the band holds 0
 }
 
+}  // namespace
+
+BandEnd bandEnd(double magnitude, double spread) { return endValues(magnitude, spread); }
+
+double bandFromEnds(bool lowerNegative, const BandEnd &lower, bool upperNegative, const BandEnd &upper) {
+  return fromEnds(lowerNegative, lower, upperNegative, upper);
+}
+
+namespace {
+
 bool bitsLess(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) < std::bit_cast<std::uint64_t>(b);
 }

@@ -28,6 +28,12 @@ struct BandEnd {
   bool nearZero;
 };
 
+// The pieces of band(), for callers that share the ends of many bands:
+// bandEnd(|end|, spread), and the band from its ends' values and signs
+// (lower <= upper), with exactly band()'s bits.
+BandEnd bandEnd(double magnitude, double spread);
+double bandFromEnds(bool lowerNegative, const BandEnd &lower, bool upperNegative, const BandEnd &upper);
+
 // The bands of many rows at one spread, sharing the erf evaluations of ends
 // of equal magnitude (the rows of a regular grid share most of them). The
 // set-up (add, share) allocates; evaluate does not, and may run on several

@@ -2,6 +2,7 @@
 // Gauss-Legendre sum of the time integral after the substitution s = tau^4.
 #include "solution/point-concentration.h"
 
+#include "solution/boundary-factors.h"
 #include "solution/gauss-legendre.h"
 #include "solution/patch-integrand.h"
 
@@ -29,6 +30,25 @@ void PTCONC(const SolutionParameters &p, QuadratureScratch &scratch, const doubl
   DGAUSS(A, b, XG, WG, p.NGAUSS);
 
   const Invariants invariants(p);
+  if (p.domain.bounded()) {
+    // With no-flux boundaries both factors come from the domain's axes, the
+    // same ones the grid evaluator tabulates.
+    AxisFactors lateral = lateralAxis(p);
+    AxisFactors vertical = verticalAxis(p);
+    lateral.setCoordinates(std::span<const double>(&y, 1));
+    vertical.setCoordinates(std::span<const double>(&z, 1));
+    double S = 0.0;
+    for (std::int32_t i = 0; i < p.NGAUSS; ++i) {
+      const Node node(p, invariants, XG[i]);
+      const double G = timeFactor(node, x);
+      double Ly, Lz;
+      lateral.evaluate(node.sy, &Ly);
+      vertical.evaluate(node.sz, &Lz);
+      S = addTerm(S, G * WG[i], Ly, Lz);
+    }
+    CN = fromSum(prefactor(sourceDecay(p, t), x, spreadDivisor(p)), S);
+    return;
+  }
   const double yBelow = y - p.HALFW;
   const double yAbove = y + p.HALFW;
   const double zBelowTop = z - p.Z2;

@@ -6,6 +6,22 @@
 
 namespace kolvex {
 
+// Where solute may go in z: the whole line (as the specified solution has
+// it), the half-space on the source's side of a no-flux plane at z = 0, or
+// the aquifer between no-flux planes at z = 0 and z = THICK.
+enum class ZDomain { kInfinite, kSemiInfinite, kFinite };
+
+// The aquifer's no-flux boundaries, as the command line gives them. Without
+// any, the run computes exactly the specified solution.
+struct Domain {
+  ZDomain z = ZDomain::kInfinite;
+  double THICK = 0;            // with kFinite: the top plane; the base is z = 0 [L]
+  bool walls = false;          // no-flux walls at y = YLOW and y = YHIGH
+  double YLOW = 0, YHIGH = 0;  // the walls [L]
+
+  bool bounded() const { return z != ZDomain::kInfinite || walls; }
+};
+
 struct SolutionParameters {
   double VR = 0;      // retarded velocity V / R [L/T]
   double DXR = 0;     // retarded longitudinal dispersion (ALPHAL*V + DE) / R [L2/T]
@@ -17,6 +33,7 @@ struct SolutionParameters {
   double Z1 = 0;      // bottom of the patch [L]
   double Z2 = 0;      // top of the patch [L]
   std::int32_t NGAUSS = 0;  // number of Gauss points
+  Domain domain;            // the no-flux boundaries; none by default
 };
 
 }  // namespace kolvex

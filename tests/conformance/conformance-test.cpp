@@ -3,7 +3,9 @@
 // file of the run directory, each checked against expected/ and meta.json.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "conformance/case-run.h"
 
@@ -50,13 +52,28 @@ std::string withoutDeckPlaceLine(const std::string &err, Differences &diffs) {
   return err.substr(0, first + 1);
 }
 
+// Standard error without the advisory lines ("kolvex5i: note: ...",
+// "kolvex5i: warning: ..."): the program's own additions for its users,
+// which its own tests check, and which the cases leave out.
+std::string withoutAdvisoryLines(const std::string &err) {
+  std::string kept;
+  for (std::size_t at = 0; at < err.size();) {
+    const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+    const std::string_view line(err.data() + at, end - at);
+    if (!line.starts_with("kolvex5i: note: ") && !line.starts_with("kolvex5i: warning: ")) kept += line;
+    at = end;
+  }
+  return kept;
+}
+
 // Standard error per kind. A run-time error report is one line ending in
 // CR LF; only its part from "severe (" on is fixed, since the program puts
 // its own name before it.
 void checkStderr(const CaseRun &run, const std::string &kind, const std::string &text,
                  const std::string &realDir, Differences &diffs) {
+  const std::string advised = withoutAdvisoryLines(run.err());
   const std::string err =
-      kind == "severe" || kind == "severe-prefix" ? withoutDeckPlaceLine(run.err(), diffs) : run.err();
+      kind == "severe" || kind == "severe-prefix" ? withoutDeckPlaceLine(advised, diffs) : advised;
   if (kind == "empty") {
     if (!err.empty()) diffs.add("stderr: expected nothing, got " + show(err));
     return;

@@ -137,5 +137,58 @@ TEST(CrossBuildAccurateDecks, SameResults) {
   }
 }
 
+// Every combination of the domain's options in both modes, on decks made for
+// them: a thin aquifer filled by its source (the cosine series from early
+// on), a source under a water table (the half-space below z = 0; the finite
+// aquifer refuses it), asymmetric walls near a mid-depth source with decay.
+TEST(CrossBuildBoundedDecks, SameResults) {
+  const char *const kDecks[] = {
+      "Thin aquifer\n0.1\n1\n0.1\n0.01\n1e-5\n3.3\n0\n1\n104\n50\n10\n0\n3.3\n1\n0\n"
+      "3\n20 0 0.2\n60 4 3.3\n5 12 0\n0 2000 250\n"
+      "2\n300 3000\n0 100 25\n0 15 5\n0 3.3 1.1\n",
+      "Water table\n0.05\n2\n0.2\n0.02\n0\n10\n1e-4\n1.5\n20\n50\n8\n-2\n0\n10\n1e-4\n"
+      "2\n30 0 -1\n30 3 0\n0 3000 500\n"
+      "1\n2500\n0 60 20\n-12 12 6\n-6 0 2\n",
+      "Mid-depth\n0.2\n5\n0.5\n0.05\n0\n40\n1e-3\n2\n60\n50\n10\n10\n20\n100\n5e-4\n"
+      "2\n100 0 15\n200 25 38\n100 4000 1300\n"
+      "1\n4000\n0 200 50\n-15 30 15\n0 40 10\n",
+  };
+  const std::vector<std::vector<std::string>> zOptions{{}, {"--z-domain=semi-infinite"}, {"--z-domain", "finite"}};
+  const std::vector<std::vector<std::string>> yOptions{{}, {"--y-domain=-15,30"}};
+  for (const char *deck : kDecks) {
+    for (const auto &z : zOptions) {
+      for (const auto &y : yOptions) {
+        for (const bool accurate : {false, true}) {
+          std::vector<std::string> arguments = z;
+          arguments.insert(arguments.end(), y.begin(), y.end());
+          if (accurate) arguments.push_back("--accurate");
+          if (arguments.empty()) continue;  // the unbounded default: the cases cover it
+          arguments.push_back("case");
+          std::string shown;
+          for (const std::string &a : arguments) shown += " " + a;
+          SCOPED_TRACE(std::string(deck).substr(0, std::string(deck).find('\n')) + shown);
+          Program mine = builtProgram();
+          mine.arguments = arguments;
+          const Program other{KOLVEX_OTHER_PROGRAM, KOLVEX_OTHER_EMULATOR, {}, arguments};
+          TempDir here, there;
+          writeFile(here / "case.INP", deck);
+          writeFile(there / "case.INP", deck);
+          const TimedRun a = runProgramWithin(mine, here.path(), "", std::chrono::seconds(300));
+          const TimedRun b = runProgramWithin(other, there.path(), "", std::chrono::seconds(300));
+          EXPECT_EQ(a.run.status, b.run.status);
+          EXPECT_EQ(a.run.err, b.run.err);
+          EXPECT_EQ(a.run.out, b.run.out);
+          for (const char *name : {"case.LST", "case.OBS", "case.CNF", "case.MSH", "case.ASC", "case.UCN"}) {
+            ASSERT_EQ(fs::exists(here / name), fs::exists(there / name)) << name;
+            if (fs::exists(here / name)) {
+              EXPECT_TRUE(readFile(here / name) == readFile(there / name)) << name << " differs between the builds";
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolvex::test::conformance

@@ -105,6 +105,14 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {{"--threads", "0", "case"}, 2, "", "--threads takes a count from 1 to 4096"},
       {{"--threads=x", "case"}, 2, "", "--threads takes a count"},
       {{std::string(81, 'j')}, 2, "", "a JOBID has at most 80 characters"},
+      {{"--z-domain=half", "case"}, 2, "", "--z-domain takes infinite, semi-infinite or finite, not \"half\""},
+      {{"--z-domain"}, 2, "", "--z-domain needs infinite, semi-infinite or finite"},
+      {{"--y-domain=5", "case"}, 2, "", "--y-domain takes two numbers YLOW,YHIGH, not \"5\""},
+      {{"--y-domain=a,b", "case"}, 2, "", "--y-domain takes two numbers YLOW,YHIGH, not \"a,b\""},
+      {{"--y-domain", "-5,5,6", "case"}, 2, "", "--y-domain takes two numbers"},
+      {{"--y-domain=-5,", "case"}, 2, "", "--y-domain takes two numbers"},
+      {{"--y-domain=-inf,5", "case"}, 2, "", "--y-domain takes two numbers"},
+      {{"--y-domain"}, 2, "", "--y-domain needs YLOW,YHIGH"},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.arguments.front());
@@ -161,8 +169,40 @@ TEST(CommandLine, ParsedForms) {
     EXPECT_EQ(line.threads, c.threads);
     EXPECT_EQ(line.evaluation, c.evaluation);
   }
-  EXPECT_EQ(usageLine("kolvex5i64"), "usage: kolvex5i64 [--accurate] [--threads N] [JOBID]\n");
+  EXPECT_NE(helpText("kolvex5i64").find("\n  --z-domain=infinite | semi-infinite | finite\n"), std::string::npos);
+  EXPECT_NE(helpText("kolvex5i64").find("\n  --y-domain=YLOW,YHIGH\n"), std::string::npos);
+  EXPECT_EQ(usageLine("kolvex5i64"), "usage: kolvex5i64 [--accurate] [--z-domain=KIND] [--y-domain=YLOW,YHIGH] [--threads N] [JOBID]\n");
   EXPECT_NE(helpText("kolvex5i64").find("\n  --accurate   compute every concentration"), std::string::npos);
+}
+
+// The domain's options in both forms, as --threads takes them; THICK is the
+// deck's, not the command line's.
+TEST(CommandLine, DomainOptions) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    ZDomain z;
+    bool walls;
+    double YLOW, YHIGH;
+  } kCases[]{
+      {{"plume"}, ZDomain::kInfinite, false, 0, 0},
+      {{"--z-domain=semi-infinite", "plume"}, ZDomain::kSemiInfinite, false, 0, 0},
+      {{"--z-domain", "finite", "plume"}, ZDomain::kFinite, false, 0, 0},
+      {{"--z-domain=finite", "--z-domain=infinite", "plume"}, ZDomain::kInfinite, false, 0, 0},
+      {{"--y-domain=-250,250", "plume"}, ZDomain::kInfinite, true, -250, 250},
+      {{"plume", "--y-domain", "-1.5e1,40"}, ZDomain::kInfinite, true, -15, 40},
+      {{"--y-domain=5,-5", "--z-domain=finite", "plume"}, ZDomain::kFinite, true, 5, -5},
+  };
+  for (const auto &c : kCases) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    ASSERT_EQ(line.action, CommandLine::Action::kRun) << c.arguments.front();
+    EXPECT_EQ(line.domain.z, c.z) << c.arguments.front();
+    EXPECT_EQ(line.domain.walls, c.walls) << c.arguments.front();
+    EXPECT_EQ(line.domain.YLOW, c.YLOW);
+    EXPECT_EQ(line.domain.YHIGH, c.YHIGH);
+    EXPECT_EQ(line.domain.THICK, 0.0);
+    ASSERT_TRUE(line.JOBID.has_value());
+    EXPECT_EQ(*line.JOBID, "plume");
+  }
 }
 
 }  // namespace

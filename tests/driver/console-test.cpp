@@ -118,8 +118,10 @@ std::vector<std::string> startThen(std::vector<std::string> more) {
 }
 
 // Curves at the times 0, 5 and 10; no grid.
+// The source lies clear of z = 0, so the screen holds no advisory note.
 Deck curveDeck() {
   Deck deck;
+  deck.value["Z1"] = "1.0";
   deck.observations = "1\n50.0 0.0 2.5\n0.0 10.0 5.0\n";
   deck.distributions = "0\n";
   return deck;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -192,7 +193,15 @@ TimedRun runProgramWithin(const Program &program, const fs::path &dir, const std
   }
   // A child that could not start may not have made these files.
   if (fs::exists(io / "stdout")) result.run.out = readFile(io / "stdout");
-  if (fs::exists(io / "stderr")) result.run.err = readFile(io / "stderr");
+  if (fs::exists(io / "stderr")) {
+    const std::string text = readFile(io / "stderr");
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+      std::string &to = text.compare(at, 16, "kolvex5i: note: ") == 0 ? result.run.notes : result.run.err;
+      to.append(text, at, end - at);
+      at = end;
+    }
+  }
   return result;
 }
 

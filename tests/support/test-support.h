@@ -54,7 +54,11 @@ void writeFile(const std::filesystem::path &path, const std::string &bytes);
 struct ProgramRun {
   int status = -1;
   std::string out;  // standard output
-  std::string err;  // standard error
+  // Standard error without the advisory notes ("kolvex5i: note: ..."),
+  // which a run of a source touching z = 0 adds; the notes apart, in order.
+  // Warnings stay in err: the tests of each warning check it there.
+  std::string err;
+  std::string notes;
 };
 
 // Runs the built program (under the emulator in the 32-bit build) in `dir`

@@ -1,0 +1,94 @@
+// The lateral and vertical factors of a bounded domain, beside the plain
+// bands of lateral-bands.h. Along an axis with no-flux planes the source's
+// band of the error function is joined by its mirror images in the planes:
+//
+//   F(u) = sum over the images [lo, hi] of erfc((u - hi) / sigma) - erfc((u - lo) / sigma),
+//
+// each band formed without cancellation, the nearest first, until what is
+// left cannot change the sum. Between planes at u = 0 and u = B, once the
+// spread sigma reaches B / 2, the same factor is taken from its cosine series
+//
+//   F(u) = 2 (b - a) / B + sum over n >= 1 of
+//          8 / (n pi) cos(n pi u / B) cos(n pi m / B) sin(n pi h / B) q^(n^2),
+//
+// with the source [a, b], m = (a + b) / 2, h = (b - a) / 2 and
+// q = exp(-pi^2 sigma^2 / (4 B^2)): there a few terms reach a double's
+// resolution where the images would need dozens. Below B / 2 the images
+// converge fastest and the series would cancel where the factor is small.
+//
+// Example: the source [0, 3] in an aquifer of thickness 10, at u = 1:
+//   AxisFactors z = AxisFactors::slab(0.0, 3.0, 10.0);
+//   std::vector<double> u{1.0};
+//   z.setCoordinates(u);
+//   double F;
+//   z.evaluate(0.5, &F);    // the source with its mirror in z = 0, [-3, 3]:
+//                           // erfc(-2 / 0.5) - erfc(4 / 0.5) = 2 - erfc(4) - erfc(8)
+//   z.evaluate(100.0, &F);  // 0.6 to 15 digits: the solute has filled the aquifer
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "solution/solution-parameters.h"
+
+namespace kolvex {
+
+class AxisFactors {
+ public:
+  // The source band [lo, hi] (lo <= hi) with no plane; with a no-flux plane
+  // at u = 0 (the band on one side of it); between no-flux planes at u = 0
+  // and u = B > 0 (the band within them). `offset` is subtracted from every
+  // coordinate first: the planes' coordinates are measured from it.
+  static AxisFactors open(double lo, double hi);
+  static AxisFactors halfSpace(double lo, double hi);
+  static AxisFactors slab(double lo, double hi, double B, double offset = 0.0);
+
+  // The coordinates the factor is wanted at. Allocates; evaluate does not.
+  void setCoordinates(std::span<const double> coordinates);
+  std::size_t size() const { return first_.empty() ? 0 : first_.size() - 1; }
+  // Every coordinate is a finite number (then only a spread that is NaN
+  // makes a factor NaN).
+  bool coordinatesFinite() const { return coordinatesFinite_; }
+
+  // out[k] = F at coordinate k for the spread sigma = 2 sqrt(D s) >= 0. Each
+  // value depends on its own coordinate only, so a point alone and the same
+  // point among a grid's get the same bits. May run on several threads at once.
+  void evaluate(double sigma, double *out) const;
+
+ private:
+  // One image of one coordinate's: the band erfc(lower / sigma) -
+  // erfc(upper / sigma), lower = u - hi, upper = u - lo, its ends' erf and
+  // erfc shared with every end of the same magnitude (the images of a
+  // coordinate between symmetric walls, the rows of a regular grid).
+  struct Image {
+    double distance;  // from u to the image, 0 when the image holds u
+    std::size_t lowerSlot, upperSlot;  // |lower| and |upper| among magnitudes_
+    bool lowerNegative, upperNegative;
+  };
+  struct Ends;
+
+  double imagesAt(std::size_t k, double sigma, Ends &ends) const;
+  void seriesAt(double sigma, double *out) const;
+
+  std::vector<double> sourceLo_, sourceHi_;  // the source and its images, merged where they touch
+  double B_ = 0;       // the planes' distance; 0 without a second plane
+  double offset_ = 0;  // subtracted from each coordinate
+  // The series: its constant 2 (b - a) / B and the coefficients
+  // 8 / (n pi) cos(n pi m / B) sin(n pi h / B), n = 1 .. kSeriesTerms.
+  double seriesConstant_ = 0;
+  std::vector<double> seriesCoefficient_;
+  std::vector<Image> images_;          // per coordinate, nearest first
+  std::vector<double> magnitudes_;     // the distinct |end| of every image, by bits
+  std::vector<std::size_t> first_;     // [k]: coordinate k's first image; one past the last
+  std::vector<double> cosines_;        // [k][n]: cos(n pi u_k / B), n = 0 .. kSeriesTerms
+  bool coordinatesFinite_ = true;
+};
+
+// The axes of a run's domain: the lateral factor along y (the walls, or none)
+// and the vertical one along z (none, the plane z = 0, or the aquifer from
+// 0 to THICK). Their coordinates are still to be set.
+AxisFactors lateralAxis(const SolutionParameters &p);
+AxisFactors verticalAxis(const SolutionParameters &p);
+
+}  // namespace kolvex
