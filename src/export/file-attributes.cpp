@@ -2,6 +2,8 @@
 // deck and the listing give them.
 #include "export/file-attributes.h"
 
+#include "job/job-domain.h"
+
 namespace kolvex::exporter {
 
 namespace {
@@ -40,7 +42,7 @@ bool strictlyIncreasing(std::span<const double> times) {
   return true;
 }
 
-std::vector<Attribute> fileAttributes(const RunInput &deck, const Units &units,
+std::vector<Attribute> fileAttributes(const RunInput &deck, const Domain &domain, const Units &units,
                                       const std::string &readFrom) {
   const std::string &L = units.length, &T = units.time, &C = units.concentration;
   std::vector<Attribute> attributes{
@@ -60,6 +62,14 @@ std::vector<Attribute> fileAttributes(const RunInput &deck, const Units &units,
   attributes.push_back({"NGAUSS", static_cast<int>(deck.NGAUSS)});
   attributes.push_back({"NTERMS", static_cast<int>(deck.NTERMS)});
   for (const DeckDouble &p : kSource) attributes.push_back({p.name, deck.*(p.value)});
+  // The domain is written even when unbounded: a reader then knows the
+  // values are of the unbounded solution, not of a file that predates it.
+  // THICK is among the deck's parameters already.
+  attributes.push_back({"z_domain", job::zDomainName(domain.z)});
+  if (domain.walls) {
+    attributes.push_back({"y_domain_low", domain.YLOW});
+    attributes.push_back({"y_domain_high", domain.YHIGH});
+  }
   return attributes;
 }
 

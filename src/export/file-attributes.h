@@ -10,6 +10,7 @@
 #include "driver/run-input.h"
 #include "export/export-options.h"
 #include "export/netcdf-file.h"
+#include "solution/solution-parameters.h"
 
 namespace kolvex::exporter {
 
@@ -21,8 +22,11 @@ namespace kolvex::exporter {
 // 1/d ..."), then the deck's
 // parameters under their deck names: V, ALPHAL, ..., NGAUSS, NTERMS, ...,
 // CO, GAMMA, the curve window tMIN, tMAX, DELt, and the grid ranges XMIN,
-// XMAX, DX, ..., DZ. No time stamp: the same job gives the same attributes.
-std::vector<Attribute> fileAttributes(const RunInput &deck, const Units &units,
+// XMAX, DX, ..., DZ; then the no-flux boundaries of the run (`domain`, from
+// the listing): z_domain "infinite", "semi-infinite" or "finite" (whose top
+// plane is the deck's THICK, above), and with walls y_domain_low and
+// y_domain_high. No time stamp: the same job gives the same attributes.
+std::vector<Attribute> fileAttributes(const RunInput &deck, const Domain &domain, const Units &units,
                                       const std::string &readFrom);
 
 // The deck's title without trailing blanks: "Plume of 1998   " -> "Plume of 1998".

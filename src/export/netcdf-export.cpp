@@ -65,7 +65,7 @@ GridNetcdf::GridNetcdf(const PendingFile &pending, const job::OpenedJob &job, co
   std::string files = job.gridDescription
                           ? readFrom({job.jobName + ".INP", job.distributions->path, *job.gridDescription})
                           : readFrom({job.jobName + ".INP", job.distributions->path});
-  file_.putAttributes(NC_GLOBAL, fileAttributes(deck, units, files));
+  file_.putAttributes(NC_GLOBAL, fileAttributes(deck, job.domain, units, files));
   file_.endDefinitions();
   file_.putAll(x, grid.X);
   file_.putAll(y, grid.Y);
@@ -128,7 +128,7 @@ void writeCurvesNetcdf(const PendingFile &pending, const job::OpenedJob &job, co
   const int time = file.defineVariable("time", NC_DOUBLE, {timeDim}, timeAttributes);
   const int c = file.defineVariable("btc_concentration", NC_DOUBLE, {stationDim, timeDim}, cAttributes);
 
-  std::vector<Attribute> attributes = fileAttributes(deck, units, readFrom({job.jobName + ".INP", job.jobName + ".OBS"}));
+  std::vector<Attribute> attributes = fileAttributes(deck, job.domain, units, readFrom({job.jobName + ".INP", job.jobName + ".OBS"}));
   attributes.insert(attributes.begin() + 1, {"featureType", std::string{"timeSeries"}});
   file.putAttributes(NC_GLOBAL, attributes);
   file.endDefinitions();

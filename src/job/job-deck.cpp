@@ -57,8 +57,8 @@ RunInput readJobDeck(const fs::path &deckPath) {
                  ": the value cannot be read " + errorNote(failure.number));
 }
 
-void checkJobDeck(const fs::path &deckPath, const RunInput &deck) {
-  if (CheckFailure failure = checkWholeDeck(deck)) {
+void checkJobDeck(const fs::path &deckPath, const RunInput &deck, const Domain &domain) {
+  if (CheckFailure failure = checkWholeDeck(deck, domain)) {
     throw JobError(fileLabel(deckPath) + ": the program refuses this deck (" +
                    std::string{*failure} + "), so a run of it has no results");
   }

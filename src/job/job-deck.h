@@ -7,6 +7,7 @@
 
 #include "driver/run-input.h"
 #include "job/job-error.h"
+#include "solution/solution-parameters.h"
 
 namespace kolvex::job {
 
@@ -18,11 +19,12 @@ namespace kolvex::job {
 //    (run-time error 24: end-of-file during read)"
 RunInput readJobDeck(const std::filesystem::path &deckPath);
 
-// The program's input checks, in the order a run applies them. A deck that
+// The program's input checks, in the order a run applies them, with those of
+// the no-flux boundaries the job was run with (job-domain.h). A deck that
 // fails one never produced results, so whatever result files lie beside it
 // are not this deck's:
 //   "plume.INP: the program refuses this deck (DX must be > 0), so a run of
 //    it has no results"
-void checkJobDeck(const std::filesystem::path &deckPath, const RunInput &deck);
+void checkJobDeck(const std::filesystem::path &deckPath, const RunInput &deck, const Domain &domain);
 
 }  // namespace kolvex::job

@@ -11,6 +11,7 @@
 
 #include "driver/job-files.h"
 #include "job/job-deck.h"
+#include "job/job-domain.h"
 #include "job/result-file-reading.h"
 
 namespace kolvex::job {
@@ -156,7 +157,8 @@ OpenedJob openJob(const fs::path &base) {
   job.jobName = base.filename().string();
   fs::path deckPath = withExtension(".INP");
   job.deck = readJobDeck(deckPath);
-  checkJobDeck(deckPath, job.deck);
+  job.domain = readJobDomain(withExtension(".LST"), job.deck);
+  checkJobDeck(deckPath, job.deck, job.domain);
   const RunInput &deck = job.deck;
 
   bool asksForCurves = deck.NOBS >= 1 && countFromRange(deck.tMIN, deck.tMAX, deck.DELt) >= 1;
@@ -198,6 +200,7 @@ JobResults readJobResults(const fs::path &base) {
   JobResults job;
   job.jobName = opened.jobName;
   job.deck = opened.deck;
+  job.domain = opened.domain;
   job.curves = std::move(opened.curves);
   job.grid = std::move(opened.grid);
   const RunInput &deck = job.deck;

@@ -1,5 +1,6 @@
 // The results of a finished job, read back from its files: the deck (through
-// the program's own reader and checks), the breakthrough curves of JOBID.OBS,
+// the program's own reader and checks), the no-flux boundaries its listing
+// names (job-domain.h), the breakthrough curves of JOBID.OBS,
 // and the distributions of JOBID.UCN (or JOBID.ASC when there is no .UCN),
 // checked against JOBID.CNF when it is there: every node one time at a time
 // (distribution-stream.h), or of every time the two node planes that the
@@ -16,6 +17,7 @@
 #include "job/distribution-stream.h"
 #include "job/job-error.h"
 #include "job/job-grid.h"
+#include "solution/solution-parameters.h"
 
 namespace kolvex::job {
 
@@ -34,6 +36,7 @@ struct Distribution {
 struct JobResults {
   std::string jobName;  // the JOBID without its directory
   RunInput deck;
+  Domain domain;                 // the no-flux boundaries of the run
   std::optional<Curves> curves;  // when the deck asks for curve times
   Grid grid;                     // when the deck asks for distributions
   std::vector<Distribution> distributions;
@@ -45,6 +48,7 @@ struct JobResults {
 struct OpenedJob {
   std::string jobName;  // the JOBID without its directory
   RunInput deck;
+  Domain domain;                 // the no-flux boundaries of the run
   std::optional<Curves> curves;  // when the deck asks for curve times
   Grid grid;                     // when the deck asks for distributions
   std::optional<DistributionSource> distributions;  // likewise
@@ -53,16 +57,17 @@ struct OpenedJob {
 
 // Opens job `base` (the JOBID: a path without extension, e.g.
 // "examples/run/plume"). Throws JobError when the deck is missing,
-// unreadable or refused by the program's checks, when a result file the
+// unreadable or refused by the program's checks, when the listing is missing
+// or its no-flux lines do not read, when a result file the
 // deck asks for is missing, or when .OBS or .CNF does not read. A deck that
 // asks for no result at all opens with neither curves nor distributions.
 OpenedJob openJob(const std::filesystem::path &base);
 
 // Reads everything of job `base` (the JOBID: a path without extension, e.g.
 // "examples/run/plume"). Only the results the deck asks for are read, and
-// each must be there and match the deck. Throws JobError when the deck is
-// missing, unreadable or refused by the program's checks, when a result file
-// is missing or does not read, or when the deck asks for no result at all.
+// each must be there and match the deck. Throws JobError as openJob does,
+// when a distribution file does not read, or when the deck asks for no
+// result at all.
 JobResults readJobResults(const std::filesystem::path &base);
 
 // One 13-character field of a result file: "    1.234E+04" -> 12340,

@@ -26,7 +26,9 @@ std::string drawCurvePicture(const JobResults &job);
 
 // Distribution `n` (0-based) as a plan view of the node plane nearest the
 // middle of the source and a vertical section along the row nearest y = 0,
-// coloured on `scale`, with the source patch outlined. One scale for all
+// coloured on `scale`, with the source patch outlined and the no-flux planes
+// of the job's domain that cross a view drawn as dashed lines (the walls in
+// the plan view, z = 0 and THICK in the section). One scale for all
 // times of a job keeps their colours comparable:
 //   LogColourScale scale = plumeScale(job);
 //   for (n ...) drawPlumePicture(job, n, scale);

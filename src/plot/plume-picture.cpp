@@ -1,5 +1,6 @@
 // The plume picture of one distribution time: plan view and vertical section
-// as embedded palette rasters, one cell per node, and the colour legend.
+// as embedded palette rasters, one cell per node, the no-flux planes of the
+// job's domain that cross them, and the colour legend.
 //
 // Every cell is a whole number of picture pixels wide and high, the panels
 // start on whole pixels, and each raster holds kRasterScale raster pixels per
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "job/job-domain.h"
 #include "plot/job-pictures.h"
 #include "plot/plot-axes.h"
 #include "plot/png-encode.h"
@@ -36,6 +38,7 @@ struct View {
   double step;                       // their spacing
   const std::vector<double> *values; // values[i + NX * row], row 0 at the lowest coordinate
   double sourceLow, sourceHigh;      // the source's extent along the vertical axis
+  std::vector<double> planes;        // the no-flux planes across the vertical axis
 };
 
 // Picture pixels per cell along each axis of a panel.
@@ -79,7 +82,31 @@ std::string rasterOf(const Grid &grid, const View &view, CellSize cell, const Lo
          base64(encodePng(static_cast<int>(width), rows * up, palette, pixels));
 }
 
-void drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel &panel, CellSize cell,
+// The no-flux planes that fall within the panel's range, as lines across it:
+// dashed black over white, to show on dark and pale cells alike. Whether
+// any was drawn.
+bool drawPlanes(SvgDocument &svg, const View &view, const Panel &panel, const AxisScale &v, double v0,
+                double v1) {
+  std::vector<double> shown;
+  for (double plane : view.planes)
+    if (plane >= v0 && plane <= v1) shown.push_back(plane);
+  if (shown.empty()) return false;
+  svg.open("g", {{"id", view.id + "-planes"}, {"fill", "none"}});
+  for (std::size_t n = 0; n < shown.size(); ++n) {
+    const std::string y = coordinate(v(shown[n]));
+    svg.leaf("line", {{"x1", coordinate(panel.left)}, {"y1", y}, {"x2", coordinate(panel.right())},
+                      {"y2", y}, {"stroke", "#fff"}, {"stroke-width", "4"}});
+    svg.leaf("line", {{"id", view.id + "-plane-" + std::to_string(n + 1)},
+                      {"x1", coordinate(panel.left)}, {"y1", y}, {"x2", coordinate(panel.right())},
+                      {"y2", y}, {"stroke", "#000"}, {"stroke-width", "1.5"},
+                      {"stroke-dasharray", "8 4"}});
+  }
+  svg.close();
+  return true;
+}
+
+// Whether a no-flux plane was drawn.
+bool drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel &panel, CellSize cell,
               const LogColourScale &scale, const std::vector<Rgb> &palette) {
   double x0, x1, v0, v1;
   cellRange(grid.X, grid.DX, x0, x1);
@@ -118,6 +145,7 @@ void drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel 
                       {"stroke-width", width}});
   }
   svg.close();
+  const bool planes = drawPlanes(svg, view, panel, v, v0, v1);
   svg.close();
   if (!visible) {
     svg.text(panel.left + 6, panel.top + 16, "the source patch (at x = 0) lies outside this view",
@@ -127,10 +155,11 @@ void drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel 
            view.verticalLabel);
   svg.text(panel.right(), panel.top - 8, view.title,
            {{"font-size", "12"}, {"text-anchor", "end"}, {"fill", "#444"}});
+  return planes;
 }
 
 void drawLegend(SvgDocument &svg, double left, const LogColourScale &scale,
-                const std::vector<Rgb> &palette, bool anyNotANumber) {
+                const std::vector<Rgb> &palette, bool anyNotANumber, bool anyPlane) {
   svg.open("g", {{"id", "legend"}, {"font-size", "12"}});
   const double top = kFirstPanelTop;
   svg.text(left, top - 22, "concentration", {{"font-weight", "bold"}});
@@ -177,6 +206,13 @@ void drawLegend(SvgDocument &svg, double left, const LogColourScale &scale,
                     {"width", "6"}, {"height", "14"}, {"fill", "none"}, {"stroke", "#000"},
                     {"stroke-width", "1.5"}});
   svg.text(left + kBarWidth + 8, below + 11, "source patch (x = 0)");
+  if (anyPlane) {
+    below += 22;
+    const std::string y = coordinate(below + 7);
+    svg.leaf("line", {{"x1", coordinate(left)}, {"y1", y}, {"x2", coordinate(left + kBarWidth)},
+                      {"y2", y}, {"stroke", "#000"}, {"stroke-width", "1.5"}, {"stroke-dasharray", "8 4"}});
+    svg.text(left + kBarWidth + 8, below + 11, "no-flux boundary", {{"id", "legend-no-flux"}});
+  }
   svg.close();
 }
 
@@ -251,19 +287,22 @@ std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColo
   defineClip(svg, "clip-section", section);
   svg.close();
 
+  // The walls cross the plan view, the planes z = 0 and THICK the section;
+  // each view is parallel to the other's planes.
+  const job::NoFluxPlanes planes = job::noFluxPlanesOf(job.domain);
   const double planZ = grid.Z[static_cast<std::size_t>(grid.planK)];
   const double sectionY = grid.Y[static_cast<std::size_t>(grid.sectionJ)];
   View planView{"plan",
                 "plan view at z = " + humanNumber(planZ) + " (the source spans z " +
                     humanNumber(deck.Z1) + " to " + humanNumber(deck.Z2) + ")",
-                "y", &grid.Y, grid.DY, &d.plan, -0.5 * deck.W, 0.5 * deck.W};
+                "y", &grid.Y, grid.DY, &d.plan, -0.5 * deck.W, 0.5 * deck.W, planes.y};
   View sectionView{"section", "vertical section at y = " + humanNumber(sectionY), "z", &grid.Z,
-                   grid.DZ, &d.section, deck.Z1, deck.Z2};
-  drawView(svg, grid, planView, plan, {across, planUp}, scale, palette);
-  drawView(svg, grid, sectionView, section, {across, sectionUp}, scale, palette);
+                   grid.DZ, &d.section, deck.Z1, deck.Z2, planes.z};
+  bool anyPlane = drawView(svg, grid, planView, plan, {across, planUp}, scale, palette);
+  anyPlane = drawView(svg, grid, sectionView, section, {across, sectionUp}, scale, palette) || anyPlane;
 
   bool anyNotANumber = std::any_of(job.distributions.begin(), job.distributions.end(), hasNotANumber);
-  drawLegend(svg, legendLeft, scale, palette, anyNotANumber);
+  drawLegend(svg, legendLeft, scale, palette, anyNotANumber, anyPlane);
   return svg.finish();
 }
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "driver/input-checks.h"
+
 namespace kolvex::report {
 
 namespace {
@@ -29,20 +31,33 @@ std::string_view edgeName(GridEdge edge) {
   return "";
 }
 
-bool isOpenEdge(const job::Grid &grid, GridEdge edge) {
+PlumeBounds plumeBoundsOf(const RunInput &deck, const Domain &domain) {
+  PlumeBounds bounds{job::noFluxPlanesOf(domain), 0, 0};
+  if (domain.walls) bounds.yTolerance = onPlaneTolerance(deck, domain, false);
+  if (domain.z != ZDomain::kInfinite) bounds.zTolerance = onPlaneTolerance(deck, domain, true);
+  return bounds;
+}
+
+bool isOpenEdge(const job::Grid &grid, GridEdge edge, const PlumeBounds &bounds) {
+  // A node on a no-flux plane is no edge: nothing lies beyond it.
+  auto open = [](double node, const std::vector<double> &planes, double tolerance) {
+    return std::none_of(planes.begin(), planes.end(),
+                        [&](double plane) { return std::fabs(node - plane) <= tolerance; });
+  };
+  const job::NoFluxPlanes &planes = bounds.planes;
   switch (edge) {
     case GridEdge::kLastX: return grid.NX > 1;
     case GridEdge::kFirstX: return grid.NX > 1 && grid.X.front() > kSourcePlane;
-    case GridEdge::kFirstY:
-    case GridEdge::kLastY: return grid.NY > 1;
-    case GridEdge::kLastZ: return grid.NZ > 1;
-    case GridEdge::kFirstZ: return grid.NZ > 1 && grid.Z.front() > 0.0;
+    case GridEdge::kFirstY: return grid.NY > 1 && open(grid.Y.front(), planes.y, bounds.yTolerance);
+    case GridEdge::kLastY: return grid.NY > 1 && open(grid.Y.back(), planes.y, bounds.yTolerance);
+    case GridEdge::kLastZ: return grid.NZ > 1 && open(grid.Z.back(), planes.z, bounds.zTolerance);
+    case GridEdge::kFirstZ: return grid.NZ > 1 && open(grid.Z.front(), planes.z, bounds.zTolerance);
   }
   return false;
 }
 
 DistributionSummary summarizeDistribution(const job::NodeValues &time, const job::Grid &grid,
-                                          std::optional<double> threshold) {
+                                          std::optional<double> threshold, const PlumeBounds &bounds) {
   const int NX = grid.NX, NY = grid.NY, NZ = grid.NZ;
   DistributionSummary s;
   s.T = time.T;
@@ -87,7 +102,7 @@ DistributionSummary summarizeDistribution(const job::NodeValues &time, const job
     above.yMin = at(grid.Y, jMin), above.yMax = at(grid.Y, jMax);
     above.zMin = at(grid.Z, kMin), above.zMax = at(grid.Z, kMax);
     for (GridEdge edge : kGridEdges) {
-      if (!isOpenEdge(grid, edge)) continue;
+      if (!isOpenEdge(grid, edge, bounds)) continue;
       const bool reached = (edge == GridEdge::kLastX && iMax == NX - 1) ||
                            (edge == GridEdge::kFirstX && iMin == 0) ||
                            (edge == GridEdge::kFirstY && jMin == 0) ||

@@ -11,8 +11,8 @@ namespace kolvex::report {
 
 enum class JobEvaluation { kGaussRule, kAccurate };
 
-// From JOBID.LST. A job without a listing (result files copied without it)
-// is taken as a run of the deck's Gauss rule, the program's way.
+// From JOBID.LST; throws job::JobError when the listing is missing (the job
+// reader requires it for the job's domain anyway).
 JobEvaluation evaluationOf(const std::filesystem::path &listing);
 
 }  // namespace kolvex::report

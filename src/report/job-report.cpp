@@ -22,7 +22,11 @@ JobReport reportJob(const std::string &jobId, std::optional<double> threshold, R
   else if (!quadratureRuleAvailable(deck.NGAUSS))
     report.ruleCheck = RuleCheck::kNoRule;
   const bool compare = report.ruleCheck == RuleCheck::kCompared;
-  const SolutionParameters p = deriveSolutionParameters(deck);
+  // The rule and the accurate evaluation both of the domain the job was run
+  // in: compared in another, a bounded job's values would differ by the
+  // mirrored solute, not by the rule's error.
+  SolutionParameters p = deriveSolutionParameters(deck);
+  p.domain = job.domain;
 
   if (job.curves && parts.points) {
     report.hasCurves = true;
@@ -39,12 +43,14 @@ JobReport reportJob(const std::string &jobId, std::optional<double> threshold, R
   if (job.distributions && parts.distributions) {
     report.hasDistributions = true;
     report.grid = job.grid;
+    const PlumeBounds bounds = plumeBoundsOf(deck, job.domain);
     std::optional<DistributionComparison> comparison;
     if (compare) comparison.emplace(p, deck, report.grid, threshold);
     job::DistributionStream stream{*job.distributions, report.grid, deck};
     job::NodeValues time;
     while (stream.next(time)) {
-      DistributionReport distribution{summarizeDistribution(time, report.grid, threshold), std::nullopt};
+      DistributionReport distribution{summarizeDistribution(time, report.grid, threshold, bounds),
+                                      std::nullopt};
       if (comparison) distribution.rule = comparison->compare(time.T);
       report.distributions.push_back(distribution);
     }

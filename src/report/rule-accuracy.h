@@ -2,6 +2,9 @@
 // are from the accurate evaluation of the same integral: the largest
 // relative difference |rule - accurate| / accurate at each observation
 // point over its curve times, and over the nodes of each distribution time.
+// Both evaluate the domain of `p` (SolutionParameters::domain), which must be
+// the job's own: a bounded job compared with the unbounded solution would
+// show the solute its planes turned back as an error near 100 %.
 //
 // Which values are compared: at a point, those where either evaluation is at
 // or above 1e-6 times the larger of the two peaks of the point; in a

@@ -9,7 +9,9 @@ by the built program), exported with --netcdf --csv, and then
     for bit), or the .ASC values when there is no .UCN, the .OBS values point
     for point, and coordinates on the deck's grid;
   - pandas must read both CSV files with exactly the expected columns, rows
-    and values.
+    and values;
+  - both NetCDF files must name the job's no-flux boundaries, as its
+    listing gives them, in their global attributes.
 The result files are read here with nothing of the program: records, fixed
 columns and fields as the program's own documentation describes them.
 
@@ -29,9 +31,10 @@ import pandas as pd
 import xarray as xr
 
 # The jobs: a conformance case, optionally with its deck's lines replaced
-# (1-based line number -> text; the job is then run by the program), result
-# files removed, or other units given; `record`: the distribution times are
-# not strictly increasing.
+# (1-based line number -> text) or with `options` for the program (the job is
+# then run by the program), result files removed, or other units given;
+# `record`: the distribution times are not strictly increasing; `domain`: the
+# global attributes of the no-flux boundaries, when there are any.
 JOBS = {
     # Three points, three curve times, one time on 8 x 8 x 4 nodes; the
     # points' deck coordinates are known here.
@@ -56,7 +59,17 @@ JOBS = {
     "v_times_ten": dict(case="v_times_ten"),
     # Curves only, nine points in two lines per time.
     "v_nobs9": dict(case="v_nobs9"),
+    # v_mixed_04 in an aquifer from z = 0 to its deck's THICK, 100, between
+    # walls at y = -5 and 10.25 (its grid's y run from -1.43 to 8.87).
+    "bounded": dict(case="v_mixed_04", options=["--z-domain=finite", "--y-domain=-5,10.25"],
+                    domain=dict(z_domain="finite", y_domain_low=-5.0, y_domain_high=10.25),
+                    attributes=dict(THICK=100.0)),
+    # Above a no-flux plane at z = 0, the source being above it.
+    "half-space": dict(case="v_mixed_04", options=["--z-domain=semi-infinite"],
+                       domain=dict(z_domain="semi-infinite")),
 }
+
+UNBOUNDED = dict(z_domain="infinite")
 
 
 def fail(message):
@@ -149,14 +162,15 @@ def lay_out(job, cases, program, directory):
     case = os.path.join(cases, job["case"])
     deck_path = os.path.join(directory, "case.INP")
     shutil.copyfile(os.path.join(case, "deck.INP"), deck_path)
-    if "deck" in job:
+    if "deck" in job or "options" in job:
         with open(deck_path, "rb") as f:
             lines = f.read().split(b"\n")
-        for number, text in job["deck"].items():
+        for number, text in job.get("deck", {}).items():
             lines[number - 1] = text.encode() + b"\r"
         with open(deck_path, "wb") as f:
             f.write(b"\n".join(lines))
-        run = subprocess.run([program], input=b"case\n", cwd=directory, capture_output=True)
+        run = subprocess.run([program] + job.get("options", []), input=b"case\n", cwd=directory,
+                             capture_output=True)
         check(run.returncode == 0, f"the program's run: status {run.returncode}, {run.stderr!r}")
     else:
         files = os.path.join(case, "expected", "files")
@@ -194,7 +208,7 @@ def near_printed(values, printed, flushed=False):
     return bool(np.all(both_nan | close | zero | (values == printed)))
 
 
-def check_about_the_job(ds, directory, read_from, attributes):
+def check_about_the_job(ds, directory, read_from, attributes, domain):
     """The global attributes that say what the job was."""
     with open(os.path.join(directory, "case.INP"), "rb") as f:
         title = f.read().split(b"\n")[0].rstrip(b"\r")[:80].rstrip(b" ").decode("latin-1")
@@ -205,9 +219,19 @@ def check_about_the_job(ds, directory, read_from, attributes):
     for name, value in attributes.items():
         got = ds.attrs[name]
         check(got == value and type(got.item()) is type(value), f"{name} = {got!r}, the deck's {value!r}")
+    # The domain: its kind always, the walls only when there are walls.
+    check(ds.attrs.get("z_domain") == domain["z_domain"],
+          f"z_domain = {ds.attrs.get('z_domain')!r}, the listing's {domain['z_domain']!r}")
+    for name in ("y_domain_low", "y_domain_high"):
+        if name in domain:
+            got = ds.attrs.get(name)
+            check(got is not None and got == domain[name] and type(got.item()) is float,
+                  f"{name} = {got!r}, the listing's {domain[name]!r}")
+        else:
+            check(name not in ds.attrs, f"{name} = {ds.attrs.get(name)!r} in a job without walls")
 
 
-def check_grid(directory, units, record, attributes):
+def check_grid(directory, units, record, attributes, domain):
     L, T, C = units
     nc = os.path.join(directory, "case.nc")
     ds = xr.open_dataset(nc)  # CF decoding
@@ -235,7 +259,7 @@ def check_grid(directory, units, record, attributes):
 
     read_from = "case.INP, case.UCN, case.CNF" if os.path.exists(os.path.join(directory, "case.UCN")) \
         else "case.INP, case.ASC, case.CNF"
-    check_about_the_job(ds, directory, read_from, attributes)
+    check_about_the_job(ds, directory, read_from, attributes, domain)
 
     # The grid is the deck's: index times step plus the minimum, ascending,
     # and the coordinates .ASC prints.
@@ -292,7 +316,7 @@ def check_grid(directory, units, record, attributes):
     print(f"case.nc and case-grid.csv: {nt} times of {nx} x {ny} x {nz} nodes as the files hold them")
 
 
-def check_curves(directory, units, stations, attributes):
+def check_curves(directory, units, stations, attributes, domain):
     L, T, C = units
     nc = os.path.join(directory, "case-btc.nc")
     ds = xr.open_dataset(nc)
@@ -310,7 +334,8 @@ def check_curves(directory, units, stations, attributes):
     ], "case-btc.nc")
     check("_FillValue" not in header, "case-btc.nc has a _FillValue")
     check(ds.attrs["featureType"] == "timeSeries", "featureType")
-    check_about_the_job(ds, directory, "case.INP, case.OBS", attributes)
+    check_about_the_job(ds, directory, "case.INP, case.OBS", attributes, domain)
+    expect_lines(header, [f'\t\t:z_domain = "{domain["z_domain"]}" ;'], "case-btc.nc")
     for name in ("station_x", "station_y", "station_z"):
         check(name in ds.coords, f"{name} is no coordinate after CF decoding")
 
@@ -357,10 +382,11 @@ def main():
         has_curves = os.path.exists(os.path.join(directory, "case.OBS"))
         check(has_grid == os.path.exists(os.path.join(directory, "case.nc")), "case.nc")
         check(has_curves == os.path.exists(os.path.join(directory, "case-btc.nc")), "case-btc.nc")
+        domain = job.get("domain", UNBOUNDED)
         if has_grid:
-            check_grid(directory, units, job.get("record", False), job.get("attributes", {}))
+            check_grid(directory, units, job.get("record", False), job.get("attributes", {}), domain)
         if has_curves:
-            check_curves(directory, units, job.get("stations"), job.get("attributes", {}))
+            check_curves(directory, units, job.get("stations"), job.get("attributes", {}), domain)
     print(f"{name}: every file reads back as the job holds it")
 
 

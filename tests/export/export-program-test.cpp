@@ -1,10 +1,13 @@
 // kolvex5i-export as a user's script runs it: which files each command line
 // writes, beside the job, with what on standard output; the exit status and
 // the one-line message of each failure, after which no new file and no
-// temporary file is left; and the same bytes from the same job.
+// temporary file is left; the job's no-flux boundaries as attributes of its
+// files; and the same bytes from the same job.
 #include <gtest/gtest.h>
+#include <netcdf.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "conformance/case-run.h"
@@ -113,6 +116,8 @@ TEST(ExportProgram, AFailureNamesTheFileAndLeavesNothingNew) {
        "JOBID without .INP: case)"},
       {"no curve file", {"--netcdf", "case"}, [](const fs::path &d) { fs::remove(d / "case.OBS"); },
        "case.OBS: no such file, but the deck asks for breakthrough curves at 5 points"},
+      {"no listing", {"--netcdf", "case"}, [](const fs::path &d) { fs::remove(d / "case.LST"); },
+       "case.LST: no such file (the job's listing, which names the no-flux boundaries the job was run with)"},
       {"the last time cut short", {"--netcdf", "--csv", "case"},
        [](const fs::path &d) {
          writeFile(d / "case.UCN", readFile(d / "case.UCN").substr(0, 6990));
@@ -150,6 +155,70 @@ TEST(ExportProgram, AFailureNamesTheFileAndLeavesNothingNew) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(filesIn(dir.path()), want) << "no temporary file left";
     EXPECT_EQ(readFile(dir / "case.nc"), "an earlier export");
+  }
+}
+
+// A global attribute of a NetCDF file: its text, or its one double; nothing
+// when the file has no such attribute.
+struct GlobalAttributes {
+  explicit GlobalAttributes(const fs::path &path) {
+    EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &id), NC_NOERR) << path;
+  }
+  ~GlobalAttributes() { nc_close(id); }
+  GlobalAttributes(const GlobalAttributes &) = delete;
+  GlobalAttributes &operator=(const GlobalAttributes &) = delete;
+  std::optional<std::string> text(const char *name) const {
+    std::size_t length = 0;
+    if (nc_inq_attlen(id, NC_GLOBAL, name, &length) != NC_NOERR) return std::nullopt;
+    std::string value(length, '\0');
+    EXPECT_EQ(nc_get_att_text(id, NC_GLOBAL, name, value.data()), NC_NOERR) << name;
+    return value;
+  }
+  std::optional<double> number(const char *name) const {
+    nc_type type = NC_NAT;
+    std::size_t length = 0;
+    if (nc_inq_att(id, NC_GLOBAL, name, &type, &length) != NC_NOERR) return std::nullopt;
+    EXPECT_EQ(type, NC_DOUBLE) << name;
+    EXPECT_EQ(length, 1u) << name;
+    double value = 0;
+    EXPECT_EQ(nc_get_att_double(id, NC_GLOBAL, name, &value), NC_NOERR) << name;
+    return value;
+  }
+  int id = -1;
+};
+
+TEST(ExportProgram, TheJobsDomainIsAnAttributeOfBothFiles) {
+  // v_mixed_04's deck (source from z = 1 to 11, THICK 100, the grid's y from
+  // -1.43 to 8.87) run by the program with each kind of domain.
+  const struct {
+    std::vector<std::string> options;
+    const char *z;
+    std::optional<double> low, high;  // the walls
+  } kCases[]{
+      {{}, "infinite", std::nullopt, std::nullopt},
+      {{"--z-domain=semi-infinite"}, "semi-infinite", std::nullopt, std::nullopt},
+      {{"--z-domain=finite", "--y-domain=-5,10.25"}, "finite", -5.0, 10.25},
+      {{"--y-domain=-2.5,9"}, "infinite", -2.5, 9.0},
+  };
+  for (const auto &row : kCases) {
+    SCOPED_TRACE(row.z);
+    TempDir dir;
+    fs::copy_file(conformance::casesDirectory() / "v_mixed_04" / "deck.INP", dir / "case.INP");
+    Program program = builtProgram();
+    program.arguments = row.options;
+    program.arguments.push_back("case");
+    ASSERT_EQ(runProgramWithin(program, dir.path(), "", std::chrono::minutes(5)).run.status, 0);
+    const ProgramRun run = exportIn(dir.path(), {"--netcdf", "case"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char *name : {"case.nc", "case-btc.nc"}) {
+      SCOPED_TRACE(name);
+      const GlobalAttributes file{dir / name};
+      EXPECT_EQ(file.text("z_domain"), row.z);
+      // The deck's THICK, which is the aquifer's top with "finite".
+      EXPECT_EQ(file.number("THICK"), 100.0);
+      EXPECT_EQ(file.number("y_domain_low"), row.low);
+      EXPECT_EQ(file.number("y_domain_high"), row.high);
+    }
   }
 }
 

@@ -93,6 +93,22 @@ TEST(JobResults, EveryBrokenFileIsNamedWithItsLineOrRecord) {
       {"a grid the program refuses", "v_mixed_04",
        [](const fs::path &d) { editLine(d / "case.INP", 24, [](std::string &l) { l = "5.0 55 -7.14"; }); },
        "case.INP: the program refuses this deck (DX must be > 0), so a run of it has no results"},
+      {"no listing", "v_mixed_04", [](const fs::path &d) { fs::remove(d / "case.LST"); },
+       "case.LST: no such file (the job's listing, which names the no-flux boundaries the job was run with)"},
+      {"a listing whose walls the grid crosses", "v_mixed_04",
+       [](const fs::path &d) {
+         // The grid's y nodes reach 8.87.
+         writeFile(d / "case.LST", readFile(d / "case.LST") +
+                                       "          NO-FLUX WALLS                        AT Y =  "
+                                       "-3.0000000000000000E+00 AND   8.0000000000000000E+00\r\n");
+       },
+       "case.INP: the program refuses this deck (--y-domain needs every grid y node within YLOW and YHIGH), "
+       "so a run of it has no results"},
+      {"a no-flux line that does not read", "v_mixed_04",
+       [](const fs::path &d) {
+         writeFile(d / "case.LST", readFile(d / "case.LST") + "          NO-FLUX WALLS AT Y = -3 AND 8\r\n");
+       },
+       "case.LST, line 49: a no-flux line that does not read: \"          NO-FLUX WALLS AT Y = -3 AND 8\""},
       {"no curve file", "v_mixed_04", [](const fs::path &d) { fs::remove(d / "case.OBS"); },
        "case.OBS: no such file, but the deck asks for breakthrough curves at 3 points"},
       {"a curve line cut short", "v_mixed_04",

@@ -86,9 +86,18 @@ ProgramRun runWith(const Program &program, const std::vector<std::string> &argum
   return timed.run;
 }
 
-void runJob(const fs::path &dir, const std::string &jobId) {
-  ProgramRun run = runProgram(dir, jobId + "\n");
-  ASSERT_EQ(run.status, 0) << run.err;
+void runJob(const fs::path &dir, const std::string &jobId, const std::vector<std::string> &options) {
+  if (options.empty()) {
+    ProgramRun run = runProgram(dir, jobId + "\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    return;
+  }
+  Program program = builtProgram();
+  program.arguments = options;
+  program.arguments.push_back(jobId);
+  const TimedRun timed = runProgramWithin(program, dir, "", std::chrono::minutes(5));
+  ASSERT_EQ(timed.startError, "");
+  ASSERT_EQ(timed.run.status, 0) << timed.run.err;
 }
 
 Image render(const std::string &svg, int zoom) {

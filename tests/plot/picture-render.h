@@ -36,9 +36,11 @@ Program plotProgram();
 ProgramRun runWith(const Program &program, const std::vector<std::string> &arguments,
                    const std::filesystem::path &dir);
 
-// Runs the built program on the deck `jobId`.INP of `dir` and fails the
-// calling test when the run does not end with status 0.
-void runJob(const std::filesystem::path &dir, const std::string &jobId);
+// Runs the built program on the deck `jobId`.INP of `dir`, with `options`
+// before the JOBID when there are any (e.g. "--z-domain=finite"), and fails
+// the calling test when the run does not end with status 0.
+void runJob(const std::filesystem::path &dir, const std::string &jobId,
+            const std::vector<std::string> &options = {});
 
 // The SVG text rendered at its own size, or `zoom` times it; throws
 // std::runtime_error when rsvg-convert refuses it (the message holds what

@@ -150,6 +150,59 @@ TEST_F(Pictures, LegendAxesAndTitlesLieInsideThePicture) {
   }
 }
 
+TEST_F(Pictures, AnUnboundedJobShowsNoPlane) {
+  const std::string svg = picture("job-plume-1.svg");
+  EXPECT_EQ(svg.find("-planes\""), std::string::npos);
+  EXPECT_EQ(svg.find("no-flux"), std::string::npos);
+}
+
+TEST(PicturesOfABoundedJob, TheNoFluxPlanesCrossTheViewsWhereTheyLie) {
+  // The plume deck in an aquifer 20 thick, its grid from base to top, between
+  // walls at y = -10, the first y node, and y = 50, beyond the plan view
+  // (its cells reach y = 41.25). The section shows both planes, the plan one
+  // wall; each view is parallel to the other's planes.
+  TempDir dir;
+  std::string deck = kPlumeDeck;
+  deck.replace(deck.find("\n10.0\n"), 6, "\n20.0\n");  // THICK
+  writeFile(dir / "job.INP", deck);
+  runJob(dir.path(), "job", {"--z-domain=finite", "--y-domain=-10,50"});
+  ProgramRun run = runWith(plotProgram(), {"job"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string svg = readFile(dir / "job-plume-1.svg");
+  const struct {
+    const char *line, *image;
+    double at, low, high;  // the plane, and the image's data extent along its vertical axis
+  } kLines[]{
+      {"section-plane-1", "section-image", 0, -1, 21},
+      {"section-plane-2", "section-image", 20, -1, 21},
+      {"plan-plane-1", "plan-image", -10, -11.25, 41.25},
+  };
+  // Coordinates are written with two decimals.
+  constexpr double kWritten = 0.006;
+  for (const auto &row : kLines) {
+    SCOPED_TRACE(row.line);
+    const double left = attributeOf(svg, row.image, "x"), width = attributeOf(svg, row.image, "width");
+    const double y = attributeOf(svg, row.image, "y") +
+                     (row.high - row.at) / (row.high - row.low) * attributeOf(svg, row.image, "height");
+    EXPECT_NEAR(attributeOf(svg, row.line, "y1"), y, kWritten);
+    EXPECT_NEAR(attributeOf(svg, row.line, "y2"), y, kWritten);
+    EXPECT_NEAR(attributeOf(svg, row.line, "x1"), left, kWritten);
+    EXPECT_NEAR(attributeOf(svg, row.line, "x2"), left + width, kWritten);
+  }
+  EXPECT_EQ(svg.find("id=\"section-plane-3\""), std::string::npos);
+  EXPECT_EQ(svg.find("id=\"plan-plane-2\""), std::string::npos);
+  EXPECT_NE(svg.find(">no-flux boundary</text>"), std::string::npos);
+  // A renderer draws the top plane along its row, across the panel.
+  const Box top = inkOf(svg, "section-plane-2").box;
+  const double y = attributeOf(svg, "section-plane-2", "y1"), left = attributeOf(svg, "section-image", "x");
+  ASSERT_FALSE(top.empty());
+  EXPECT_NEAR(top.top, y, 2);
+  EXPECT_NEAR(top.bottom, y, 2);
+  EXPECT_NEAR(top.left, left, 2);
+  // Its dashes may end in a gap.
+  EXPECT_NEAR(top.right, left + attributeOf(svg, "section-image", "width"), 5);
+}
+
 TEST(PicturesOfCurves, LogarithmicPanelOnlyForMoreThanThreeDecades) {
   // The same points, seen late (every value within a factor of ten of the
   // others) and from the start (zero, then rising over many decades).

@@ -174,6 +174,9 @@ TEST(PlumeCells, TheLargestGridStaysSmallAndShowsEveryNode) {
     }
   }
   writeFile(dir / "big.UCN", ucn);
+  // Of the listing the job reader takes the run's no-flux boundaries, named
+  // after the inflow block: this run had none.
+  writeFile(dir / "big.LST", "          SOURCE DECAY CONSTANT               =    0.000E+00\r\n\r\n");
   ProgramRun run = runWith(plotProgram(), {"big"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char *name : {"big-plume-1.svg", "big-plume-2.svg"}) {

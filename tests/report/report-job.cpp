@@ -34,7 +34,7 @@ std::string deckText(const TestDeck &d) {
   line(number(d.ALPHATH >= 0 ? d.ALPHATH : d.ALPHAL / 10), "ALPHATH");
   line(number(d.ALPHATV >= 0 ? d.ALPHATV : d.ALPHAL / 100), "ALPHATV");
   line(number(d.DE), "DE");
-  line("10", "THICK");
+  line(number(d.THICK), "THICK");
   line(number(d.LAMBDA), "LAMBDA");
   line(number(d.R), "R");
   line(std::to_string(d.NGAUSS), "NGAUSS");

@@ -16,7 +16,7 @@ namespace kolvex::test {
 // aquifer. Transverse dispersivities follow ALPHAL (a tenth, a hundredth)
 // unless set.
 struct TestDeck {
-  double V = 0.1, ALPHAL = 1, ALPHATH = -1, ALPHATV = -1, DE = 0, LAMBDA = 0, R = 1;
+  double V = 0.1, ALPHAL = 1, ALPHATH = -1, ALPHATV = -1, DE = 0, THICK = 10, LAMBDA = 0, R = 1;
   int NGAUSS = 104;
   double W = 20, Z1 = 0, Z2 = 5, CO = 1, GAMMA = 0;
   std::vector<std::array<double, 3>> points;  // none: NOBS 0
@@ -28,7 +28,8 @@ struct TestDeck {
 std::string deckText(const TestDeck &deck);
 
 // Writes `dir`/JOBID.INP (making its directory) and runs the built program
-// on it with `options` before the JOBID (e.g. "--accurate"); fails the test
+// on it with `options` before the JOBID (e.g. "--accurate",
+// "--z-domain=finite"); fails the test
 // unless the run ends with status 0.
 void makeJob(const std::filesystem::path &dir, const std::string &jobId, const TestDeck &deck,
              const std::vector<std::string> &options = {});

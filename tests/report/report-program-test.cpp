@@ -28,7 +28,10 @@ using report::pointsCsvHeader;
 // e^-0.5 = 0.6065, e^-0.75 = 0.4724, e^-1 = 0.3679 of CO (as .OBS prints
 // them). The grid's source-plane nodes inside the patch, |y| <= 10 and
 // 0 <= z <= 5, are 5 x 3 nodes; at time 50 nothing downstream reaches 0.5
-// (the front is at x = 5).
+// (the front is at x = 5). The grid starts at z = 0, where the source does:
+// its distributions are run above an aquifer base there (kAboveBase), so
+// that the first z node is no edge of the plume.
+const std::vector<std::string> kAboveBase{"--z-domain=semi-infinite"};
 TestDeck sourcePlaneDeck() {
   TestDeck d;
   d.GAMMA = 0.01;
@@ -133,7 +136,7 @@ TEST(ReportProgram, PeaksAndTimesAboveAThresholdAtThePoints) {
 
 TEST(ReportProgram, TheLargestNodeAndTheNodesAboveOnTheSourcePlane) {
   TempDir dir;
-  makeJob(dir.path(), "plane", sourcePlaneDeck());
+  makeJob(dir.path(), "plane", sourcePlaneDeck(), kAboveBase);
   TestDeck single = sourcePlaneDeck();
   single.points = {};
   single.x = {0, 0, 1};
@@ -192,33 +195,42 @@ Counted countAbove(const fs::path &base, double threshold) {
 }
 
 TEST(ReportProgram, ThePlumeInsideTheGridAndAtEachEdge) {
-  // A continuous source at time 500: the plume at or above 0.01 reaches
-  // about x = 80, |y| = 20 and z = 8, all well inside the first grid.
+  // A continuous source from z = 0 to 5 at time 500: the plume at or above
+  // 0.01 reaches about x = 80, |y| = 20, z = 8 and, unbounded below, z = -3,
+  // all well inside the first grid. The no-flux planes close the edges they
+  // pass through: the aquifer's (THICK 10) and the walls.
   TestDeck plume;
   plume.times = {500};
-  plume.x = {0, 200, 10};
-  plume.y = {-40, 40, 5};
-  plume.z = {0, 20, 2};
+  const std::vector<std::string> halfSpace{"--z-domain=semi-infinite"}, aquifer{"--z-domain=finite"},
+      walls{"--y-domain=-40,40"};
   const struct {
     const char *what;
     std::array<double, 3> x, y, z;
     std::string edges;  // as the warning names them; empty: inside
+    std::vector<std::string> options = {};
   } kCases[]{
-      {"inside", {0, 200, 10}, {-40, 40, 5}, {0, 20, 2}, ""},
-      {"cut downstream", {0, 30, 10}, {-40, 40, 5}, {0, 20, 2}, "the last x node"},
-      {"starting downstream of the source", {10, 200, 10}, {-40, 40, 5}, {0, 20, 2}, "the first x node"},
-      {"cut across on both sides", {0, 200, 10}, {-10, 10, 5}, {0, 20, 2}, "the first y node and the last y node"},
-      {"from the centre line", {0, 200, 10}, {0, 40, 5}, {0, 20, 2}, "the first y node"},
-      {"up to the centre line", {0, 200, 10}, {-40, 0, 5}, {0, 20, 2}, "the last y node"},
-      {"cut above", {0, 200, 10}, {-40, 40, 5}, {0, 4, 2}, "the last z node"},
-      {"starting above z = 0", {0, 200, 10}, {-40, 40, 5}, {2, 20, 2}, "the first z node"},
+      {"inside", {0, 200, 10}, {-40, 40, 5}, {-10, 20, 2}, ""},
+      {"cut downstream", {0, 30, 10}, {-40, 40, 5}, {-10, 20, 2}, "the last x node"},
+      {"starting downstream of the source", {10, 200, 10}, {-40, 40, 5}, {-10, 20, 2}, "the first x node"},
+      {"cut across on both sides", {0, 200, 10}, {-10, 10, 5}, {-10, 20, 2}, "the first y node and the last y node"},
+      {"from the centre line", {0, 200, 10}, {0, 40, 5}, {-10, 20, 2}, "the first y node"},
+      {"up to the centre line", {0, 200, 10}, {-40, 0, 5}, {-10, 20, 2}, "the last y node"},
+      {"cut above", {0, 200, 10}, {-40, 40, 5}, {-10, 4, 2}, "the last z node"},
+      {"cut below", {0, 200, 10}, {-40, 40, 5}, {0, 20, 2}, "the first z node"},
+      {"from the plane z = 0 of the half-space", {0, 200, 10}, {-40, 40, 5}, {0, 20, 2}, "", halfSpace},
+      {"starting above that plane", {0, 200, 10}, {-40, 40, 5}, {2, 20, 2}, "the first z node", halfSpace},
+      {"base to top of the aquifer", {0, 200, 10}, {-40, 40, 5}, {0, 10, 2}, "", aquifer},
+      {"short of the aquifer's top", {0, 200, 10}, {-40, 40, 5}, {0, 6, 2}, "the last z node", aquifer},
+      {"from wall to wall", {0, 200, 10}, {-40, 40, 5}, {-10, 20, 2}, "", walls},
+      {"cut across between the walls", {0, 200, 10}, {-10, 10, 5}, {-10, 20, 2},
+       "the first y node and the last y node", walls},
   };
   for (const auto &row : kCases) {
     SCOPED_TRACE(row.what);
     TempDir dir;
     TestDeck deck = plume;
     deck.x = row.x, deck.y = row.y, deck.z = row.z;
-    makeJob(dir.path(), "job", deck);
+    makeJob(dir.path(), "job", deck, row.options);
     const ProgramRun csv = runReport(dir.path(), {"--csv=distributions", "--threshold=0.01", "job"});
     ASSERT_EQ(csv.status, 0);
     const std::vector<std::vector<std::string>> cells = csvCells(csv.out);
@@ -271,7 +283,7 @@ TEST(ReportProgram, DecksWithoutCurvesOrGrid) {
 
 TEST(ReportProgram, TheTextReport) {
   TempDir dir;
-  makeJob(dir.path(), "plane", sourcePlaneDeck());
+  makeJob(dir.path(), "plane", sourcePlaneDeck(), kAboveBase);
   const ProgramRun run = runReport(dir.path(), {"--threshold", "0.5", "plane"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");

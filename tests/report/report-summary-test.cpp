@@ -1,7 +1,7 @@
 // The answers of the report on values made by hand: peaks and their ties,
 // times at or above a threshold (never, always, exactly at it), the largest
 // node and .ASC's order for ties, the nodes above a threshold, their extent
-// and each edge of the grid they reach.
+// and each edge of the grid they reach, which the job's no-flux planes close.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,18 +101,27 @@ TEST(DistributionSummary, TheLargestNodeAndTiesInAscOrder) {
   };
   for (const auto &row : kCases) {
     SCOPED_TRACE(row.what);
-    const DistributionSummary s = summarizeDistribution(valuesAt(grid, row.nodes), grid, std::nullopt);
+    const DistributionSummary s = summarizeDistribution(valuesAt(grid, row.nodes), grid, std::nullopt, {});
     EXPECT_EQ(s.T, 730);
     EXPECT_EQ(s.max, row.max);
     ASSERT_TRUE(s.maxNode);
     EXPECT_EQ(*s.maxNode, row.at);
     EXPECT_EQ(s.above, std::nullopt);
   }
-  const DistributionSummary none = summarizeDistribution(valuesAt(grid, {}, kNaN), grid, 1.0);
+  const DistributionSummary none = summarizeDistribution(valuesAt(grid, {}, kNaN), grid, 1.0, {});
   EXPECT_TRUE(std::isnan(none.max));
   EXPECT_EQ(none.maxNode, std::nullopt);
   ASSERT_TRUE(none.above);
   EXPECT_EQ(none.above->count, 0);
+}
+
+// The bounds of `domain` for a deck of these grid ranges.
+PlumeBounds boundsOf(const Domain &domain, std::array<double, 3> y, std::array<double, 3> z) {
+  RunInput deck;
+  deck.YMIN = y[0], deck.YMAX = y[1], deck.DY = y[2];
+  deck.ZMIN = z[0], deck.ZMAX = z[1], deck.DZ = z[2];
+  deck.THICK = domain.THICK;
+  return plumeBoundsOf(deck, domain);
 }
 
 TEST(DistributionSummary, NodesAboveTheirExtentAndTheEdgesTheyReach) {
@@ -120,6 +129,13 @@ TEST(DistributionSummary, NodesAboveTheirExtentAndTheEdgesTheyReach) {
   const std::array<double, 3> x0{0, 20, 10}, x5{5, 25, 10}, y{-10, 10, 10}, z0{0, 2, 1}, z1{1, 3, 1};
   // The run puts x <= 1e-6 on the source plane.
   const std::array<double, 3> xPlane{1e-6, 20, 10}, xOff{2e-6, 20, 10};
+  // A source below z = 0 on a grid from its bottom, z = -10, up.
+  const std::array<double, 3> zLow{-10, -8, 1}, zToTable{-2, 0, 1};
+  // 0 + 3 x 1.1 is 3.3000000000000003: on the plane 3.3 within 1e-9 of it.
+  const std::array<double, 3> zThirds{0, 3.3, 1.1};
+  const Domain open, half{ZDomain::kSemiInfinite}, slab2{ZDomain::kFinite, 2}, slab3{ZDomain::kFinite, 3},
+      slab33{ZDomain::kFinite, 3.3}, slab331{ZDomain::kFinite, 3.31};
+  const Domain walls{ZDomain::kInfinite, 0, true, -10, 10}, wideWalls{ZDomain::kInfinite, 0, true, -20, 20};
   const struct {
     const char *what;
     std::array<double, 3> x, z;
@@ -127,28 +143,49 @@ TEST(DistributionSummary, NodesAboveTheirExtentAndTheEdgesTheyReach) {
     std::int64_t count;
     std::array<double, 6> extent;  // x, y, z smallest and largest
     std::vector<GridEdge> edges;
+    Domain domain;
   } kCases[]{
-      {"inside", x0, z0, {{1, 1, 1, 2}}, 1, {10, 10, 0, 0, 1, 1}, {}},
+      {"inside", x0, z0, {{1, 1, 1, 2}}, 1, {10, 10, 0, 0, 1, 1}, {}, open},
       {"below the threshold does not count", x0, z0, {{1, 1, 1, 2}, {2, 1, 1, 1.999}}, 1,
-       {10, 10, 0, 0, 1, 1}, {}},
-      {"the last x node", x0, z0, {{1, 1, 1, 3}, {2, 1, 1, 2}}, 2, {10, 20, 0, 0, 1, 1}, {kLastX}},
-      {"the first x node on the source plane is no edge", x0, z0, {{0, 1, 1, 3}}, 1, {0, 0, 0, 0, 1, 1}, {}},
-      {"the first x node downstream of it is", x5, z0, {{0, 1, 1, 3}}, 1, {5, 5, 0, 0, 1, 1}, {kFirstX}},
-      {"x = 1e-6 is still the source plane", xPlane, z0, {{0, 1, 1, 3}}, 1, {1e-6, 1e-6, 0, 0, 1, 1}, {}},
-      {"x = 2e-6 is downstream", xOff, z0, {{0, 1, 1, 3}}, 1, {2e-6, 2e-6, 0, 0, 1, 1}, {kFirstX}},
-      {"the first y node", x0, z0, {{1, 0, 1, 3}}, 1, {10, 10, -10, -10, 1, 1}, {kFirstY}},
-      {"the last y node", x0, z0, {{1, 2, 1, 3}}, 1, {10, 10, 10, 10, 1, 1}, {kLastY}},
-      {"the last z node", x0, z0, {{1, 1, 2, 3}}, 1, {10, 10, 0, 0, 2, 2}, {kLastZ}},
-      {"the first z node at z = 0 is no edge", x0, z0, {{1, 1, 0, 3}}, 1, {10, 10, 0, 0, 0, 0}, {}},
-      {"the first z node above z = 0 is", x0, z1, {{1, 1, 0, 3}}, 1, {10, 10, 0, 0, 1, 1}, {kFirstZ}},
+       {10, 10, 0, 0, 1, 1}, {}, open},
+      {"the last x node", x0, z0, {{1, 1, 1, 3}, {2, 1, 1, 2}}, 2, {10, 20, 0, 0, 1, 1}, {kLastX}, open},
+      {"the first x node on the source plane is no edge", x0, z0, {{0, 1, 1, 3}}, 1, {0, 0, 0, 0, 1, 1}, {}, open},
+      {"the first x node downstream of it is", x5, z0, {{0, 1, 1, 3}}, 1, {5, 5, 0, 0, 1, 1}, {kFirstX}, open},
+      {"x = 1e-6 is still the source plane", xPlane, z0, {{0, 1, 1, 3}}, 1, {1e-6, 1e-6, 0, 0, 1, 1}, {}, open},
+      {"x = 2e-6 is downstream", xOff, z0, {{0, 1, 1, 3}}, 1, {2e-6, 2e-6, 0, 0, 1, 1}, {kFirstX}, open},
+      {"the first y node", x0, z0, {{1, 0, 1, 3}}, 1, {10, 10, -10, -10, 1, 1}, {kFirstY}, open},
+      {"the last y node", x0, z0, {{1, 2, 1, 3}}, 1, {10, 10, 10, 10, 1, 1}, {kLastY}, open},
+      {"the last z node", x0, z0, {{1, 1, 2, 3}}, 1, {10, 10, 0, 0, 2, 2}, {kLastZ}, open},
+      {"unbounded in z, the first z node at z = 0 is an edge", x0, z0, {{1, 1, 0, 3}}, 1,
+       {10, 10, 0, 0, 0, 0}, {kFirstZ}, open},
+      {"and so is one below z = 0", x0, zLow, {{1, 1, 0, 3}}, 1, {10, 10, 0, 0, -10, -10}, {kFirstZ}, open},
+      {"on the plane z = 0 of the half-space above it is none", x0, z0, {{1, 1, 0, 3}}, 1,
+       {10, 10, 0, 0, 0, 0}, {}, half},
+      {"above that plane it is", x0, z1, {{1, 1, 0, 3}}, 1, {10, 10, 0, 0, 1, 1}, {kFirstZ}, half},
+      {"below a water table at z = 0: the last z node on it is none", x0, zToTable, {{1, 1, 2, 3}}, 1,
+       {10, 10, 0, 0, 0, 0}, {}, half},
+      {"below a water table: the first z node is an edge", x0, zToTable, {{1, 1, 0, 3}}, 1,
+       {10, 10, 0, 0, -2, -2}, {kFirstZ}, half},
+      {"base and top of the aquifer are none", x0, z0, {{1, 1, 0, 3}, {1, 1, 2, 3}}, 2,
+       {10, 10, 0, 0, 0, 2}, {}, slab2},
+      {"a last z node below the top is an edge", x0, z0, {{1, 1, 2, 3}}, 1, {10, 10, 0, 0, 2, 2}, {kLastZ}, slab3},
+      {"a last z node within 1e-9 THICK of the top is on it", x0, zThirds, {{1, 1, 3, 3}}, 1,
+       {10, 10, 0, 0, 3.3000000000000003, 3.3000000000000003}, {}, slab33},
+      {"one 0.01 below the top is not", x0, zThirds, {{1, 1, 3, 3}}, 1,
+       {10, 10, 0, 0, 3.3000000000000003, 3.3000000000000003}, {kLastZ}, slab331},
+      {"first and last y nodes on the walls are none", x0, z0, {{1, 0, 1, 3}, {1, 2, 1, 3}}, 2,
+       {10, 10, -10, 10, 1, 1}, {}, walls},
+      {"inside the walls they are edges", x0, z0, {{1, 0, 1, 3}, {1, 2, 1, 3}}, 2, {10, 10, -10, 10, 1, 1},
+       {kFirstY, kLastY}, wideWalls},
       {"several, in their order", x5, z1, {{0, 0, 0, 2}, {2, 2, 2, 2}}, 2, {5, 25, -10, 10, 1, 3},
-       {kLastX, kFirstX, kFirstY, kLastY, kLastZ, kFirstZ}},
-      {"none above", x0, z0, {{1, 1, 1, 1}}, 0, {0, 0, 0, 0, 0, 0}, {}},
+       {kLastX, kFirstX, kFirstY, kLastY, kLastZ, kFirstZ}, open},
+      {"none above", x0, z0, {{1, 1, 1, 1}}, 0, {0, 0, 0, 0, 0, 0}, {}, open},
   };
   for (const auto &row : kCases) {
     SCOPED_TRACE(row.what);
     const job::Grid grid = gridOf(row.x, y, row.z);
-    const DistributionSummary s = summarizeDistribution(valuesAt(grid, row.nodes), grid, 2.0);
+    const DistributionSummary s =
+        summarizeDistribution(valuesAt(grid, row.nodes), grid, 2.0, boundsOf(row.domain, y, row.z));
     ASSERT_TRUE(s.above);
     const NodesAbove &a = *s.above;
     EXPECT_EQ(a.count, row.count);
@@ -165,7 +202,7 @@ TEST(DistributionSummary, AnAxisOfOneNodeHasNoEdge) {
     std::array<double, 3> x, y, z;
     std::vector<GridEdge> edges;
   } kCases[]{
-      {"1 x 1 x 1 downstream and above z = 0", {50, 50, 1}, {5, 5, 1}, {2.5, 2.5, 1}, {}},
+      {"1 x 1 x 1 downstream", {50, 50, 1}, {5, 5, 1}, {2.5, 2.5, 1}, {}},
       {"one x node", {50, 50, 1}, {-10, 10, 10}, {2.5, 2.5, 1}, {GridEdge::kFirstY, GridEdge::kLastY}},
       {"one y node", {50, 70, 10}, {0, 0, 1}, {2.5, 2.5, 1}, {GridEdge::kLastX, GridEdge::kFirstX}},
       {"one z node", {50, 50, 1}, {0, 0, 1}, {1, 3, 1}, {GridEdge::kLastZ, GridEdge::kFirstZ}},
@@ -173,7 +210,7 @@ TEST(DistributionSummary, AnAxisOfOneNodeHasNoEdge) {
   for (const auto &row : kCases) {
     SCOPED_TRACE(row.what);
     const job::Grid grid = gridOf(row.x, row.y, row.z);
-    const DistributionSummary s = summarizeDistribution(valuesAt(grid, {}, 1.0), grid, 0.5);
+    const DistributionSummary s = summarizeDistribution(valuesAt(grid, {}, 1.0), grid, 0.5, {});
     ASSERT_TRUE(s.above);
     EXPECT_EQ(s.above->count, grid.NX * grid.NY * grid.NZ);
     EXPECT_EQ(s.above->edges, row.edges);

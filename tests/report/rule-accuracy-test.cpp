@@ -3,8 +3,9 @@
 // centimetre of the source plane, long times) and stays quiet where the rule
 // is fine; its number is the relative difference of PTCONC and the accurate
 // evaluation at the worst value; a node where the rule gives next to nothing
-// for a true 0.9 is still compared; and the rule's values are the run's own
-// bits, as .UCN holds them.
+// for a true 0.9 is still compared; the rule's values are the run's own
+// bits, as .UCN holds them; and a job run between no-flux planes is compared
+// in its own domain.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "driver/run.h"
 #include "job/job-results.h"
+#include "report/job-report.h"
 #include "report/report-csv.h"
 #include "report/report-job.h"
 #include "report/rule-accuracy.h"
@@ -184,6 +186,65 @@ TEST(RuleAccuracy, TheRuleHasTheRunsBitsAndTheThresholdChoosesTheNodes) {
       EXPECT_LT(error.relative, 1e-9);
     }
     EXPECT_EQ(times, 3);
+  }
+}
+
+TEST(RuleAccuracy, ABoundedJobIsComparedInItsOwnDomain) {
+  // A source through the whole of an aquifer 5 thick, between walls 5 beyond
+  // its sides: downstream the planes hold the solute the unbounded solution
+  // lets spread, twice the unbounded value and more.
+  TempDir dir;
+  TestDeck deck;
+  deck.THICK = 5;
+  deck.points = {{50, 0, 2.5}, {100, 12, 4.5}};
+  deck.window = {0, 1000, 100};
+  deck.times = {500, 1000};
+  deck.x = {0, 200, 10};
+  deck.y = {-15, 15, 5};
+  deck.z = {0, 5, 1};
+  makeJob(dir.path(), "job", deck, {"--z-domain=finite", "--y-domain=-15,15"});
+
+  // The program's report: the rule is as close to the accurate evaluation
+  // as in the unbounded domain.
+  const ProgramRun points = runReport(dir.path(), {"--csv=points", "job"});
+  const ProgramRun grid = runReport(dir.path(), {"--csv=distributions", "job"});
+  ASSERT_EQ(points.status, 0);
+  ASSERT_EQ(grid.status, 0);
+  EXPECT_EQ(points.err + grid.err, "");
+  const auto pointCells = csvCells(points.out), gridCells = csvCells(grid.out);
+  ASSERT_EQ(pointCells.size(), 3u);
+  ASSERT_EQ(gridCells.size(), 3u);
+  for (std::size_t row = 1; row < 3; ++row) {
+    EXPECT_LT(std::stod(pointCells[row][10]), 1e-9) << points.out;
+    EXPECT_LT(std::stod(gridCells[row][14]), 1e-9) << grid.out;
+  }
+
+  // Its numbers are of the job's domain: where the difference is largest,
+  // the report's rule gives the run's own value (.UCN's float, .OBS's four
+  // digits), which the unbounded solution is far from.
+  setRunFloatingPointMode();
+  const report::JobReport r = report::reportJob((dir / "job").string(), std::nullopt, {});
+  const job::OpenedJob opened = job::openJob(dir / "job");
+  const SolutionParameters unbounded = deriveSolutionParameters(opened.deck);
+  QuadratureScratch scratch;
+  job::DistributionStream stream{*opened.distributions, opened.grid, opened.deck};
+  job::NodeValues time;
+  ASSERT_EQ(r.distributions.size(), 2u);
+  for (const report::DistributionReport &d : r.distributions) {
+    ASSERT_TRUE(stream.next(time));
+    ASSERT_TRUE(d.rule);
+    const std::size_t n = d.rule->where, NX = opened.grid.X.size(), NY = opened.grid.Y.size();
+    EXPECT_EQ(static_cast<float>(d.rule->rule), static_cast<float>(time.C[n])) << "time " << time.T;
+    double open = 0;
+    PTCONC(unbounded, scratch, opened.grid.X[n % NX], opened.grid.Y[n / NX % NY], opened.grid.Z[n / (NX * NY)],
+           time.T, open);
+    EXPECT_GT(std::fabs(open - time.C[n]), 0.1 * time.C[n]) << "time " << time.T << ", node " << n;
+  }
+  ASSERT_EQ(r.points.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(r.points[i].rule);
+    const double printed = opened.curves->C[i][r.points[i].rule->where];
+    EXPECT_NEAR(r.points[i].rule->rule, printed, 5.0001e-4 * printed) << "point " << i + 1;
   }
 }
 
