@@ -18,7 +18,9 @@ fail() { echo "install-test: $*" >&2; exit 1; }
 
 want=("bin/$program" "share/man/man1/$program.1"
       share/doc/kolvex5i/README.md share/doc/kolvex5i/plume.INP
-      share/doc/kolvex5i/docs/example-plume.png)
+      share/doc/kolvex5i/docs/example-plume.png share/doc/kolvex5i/docs/thin-aquifer-section.png
+      share/doc/kolvex5i/examples/boundaries/thin-aquifer.INP
+      share/doc/kolvex5i/examples/boundaries/water-table.INP)
 for c in $companions; do want+=("bin/$c" "share/man/man1/$c.1"); done
 got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 expected=$(printf '%s\n' "${want[@]}" | sort)
