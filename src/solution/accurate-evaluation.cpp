@@ -31,6 +31,7 @@ struct ColumnScratch {
   std::vector<double> ly;  // [k][j]: lateral factor of row j at node k
   std::vector<double> lz;  // [k][l]: vertical factor of layer l at node k
   std::vector<double> wly;  // [k]: weight times the lateral factor of one row
+  AxisFactors::Scratch axis;  // the bounded domains' band ends
 };
 
 // The rows' and layers' band ends: y - HALFW, y + HALFW and z - Z2, z - Z1;
@@ -55,10 +56,11 @@ struct Bands {
     layers.share();
   }
 
-  void evaluate(double sy, double sz, BandEnd *ends, double *ly, double *lz) const {
+  void evaluate(double sy, double sz, BandEnd *ends, AxisFactors::Scratch &axisScratch, double *ly,
+                double *lz) const {
     if (bounded) {
-      lateral.evaluate(sy, ly);
-      vertical.evaluate(sz, lz);
+      lateral.evaluate(sy, ly, axisScratch);
+      vertical.evaluate(sz, lz, axisScratch);
       return;
     }
     rows.evaluate(sy, ends, ly);
@@ -111,7 +113,7 @@ void evaluateColumn(const SolutionParameters &p, const Bands &bands, double x, d
   for (std::size_t k = 0; k < K; ++k) {
     const double s = nodes.s[k];
     bands.evaluate(2.0 * std::sqrt(p.DYR * s), 2.0 * std::sqrt(p.DZR * s), scratch.ends.data(),
-                   &scratch.ly[k * ny], &scratch.lz[k * nz]);
+                   scratch.axis, &scratch.ly[k * ny], &scratch.lz[k * nz]);
   }
   thread_local std::vector<double> S;
   S.resize(nz);
@@ -180,8 +182,8 @@ void AccurateCurves::boundedSums(const BoundedColumn &column, double *S) {
   for (std::size_t m = 0; m < column.points.size(); ++m) S[m] = 0.0;
   for (std::size_t k = 0; k < nodes_.s.size(); ++k) {
     const double s = nodes_.s[k];
-    column.lateral.evaluate(2.0 * std::sqrt(p_.DYR * s), ly_.data());
-    column.vertical.evaluate(2.0 * std::sqrt(p_.DZR * s), lz_.data());
+    column.lateral.evaluate(2.0 * std::sqrt(p_.DYR * s), ly_.data(), axisScratch_);
+    column.vertical.evaluate(2.0 * std::sqrt(p_.DZR * s), lz_.data(), axisScratch_);
     for (std::size_t m = 0; m < column.points.size(); ++m)
       S[m] = S[m] + (nodes_.weight[k] * ly_[column.yOf[m]]) * lz_[column.zOf[m]];
   }

@@ -86,6 +86,7 @@ class AccurateCurves {
   void boundedSums(const BoundedColumn &column, double *S);
   std::vector<BoundedColumn> columns_;
   std::vector<double> ly_, lz_, sums_;
+  AxisFactors::Scratch axisScratch_;
   double previous_ = 0;
   bool started_ = false;
   TimeNodes nodes_;

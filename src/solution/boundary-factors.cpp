@@ -17,9 +17,17 @@ namespace kolvex {
 namespace {
 
 // The cosine series from sigma = B / 2 on. There q = exp(-pi^2 / 16) = 0.54,
-// and the terms past n = 9 hold less than 2^-64 of the factor's scale.
+// the terms past n = 9 hold less than 2^-64 of the factor's scale, and the
+// series never cancels by more than a few digits, where the images would
+// need up to ten bands. From sigma = B / 4 the series, 17 terms there, is
+// tried too and taken wherever it cancels by no more than a factor of 4
+// (its sum at least a quarter of the sum of its terms' magnitudes, so its
+// rounding stays within a few units of the last place); elsewhere, near a
+// plane far from the source, the images are summed.
 constexpr double kSeriesFrom = 0.5;
-constexpr std::size_t kSeriesTerms = 12;
+constexpr double kSeriesTried = 0.25;
+constexpr double kWellConditioned = 0.25;
+constexpr std::size_t kSeriesTerms = 20;
 // A term whose decay q^(n^2) is below this, and every later one, is left out:
 // each term is at most 8 h / B q^(n^2), twice the constant's size.
 constexpr double kSeriesCut = 0x1p-64;
@@ -103,31 +111,31 @@ AxisFactors AxisFactors::slab(double lo, double hi, double B, double offset) {
   return axis;
 }
 
-// The ends' values of one evaluation, each formed the first time an image
-// needs it: per thread, reused from call to call.
-struct AxisFactors::Ends {
-  std::vector<BandEnd> values;
-  std::vector<std::uint32_t> stamp;  // == generation: values[slot] is this call's
-  std::uint32_t generation = 0;
+namespace {
 
-  void begin(std::size_t slots) {
-    if (values.size() < slots) {
-      values.resize(slots);
-      stamp.resize(slots, 0);
-    }
-    if (++generation == 0) {  // wrapped: forget every old stamp
-      std::fill(stamp.begin(), stamp.end(), 0);
-      generation = 1;
-    }
+// The ends' values of one evaluation, each formed the first time an image
+// needs it.
+void beginEnds(AxisFactors::Scratch &ends, std::size_t slots) {
+  if (ends.values.size() < slots) {
+    ends.values.resize(slots);
+    ends.stamp.resize(slots, 0);
   }
-  const BandEnd &at(std::size_t slot, double magnitude, double sigma) {
-    if (stamp[slot] != generation) {
-      values[slot] = bandEnd(magnitude, sigma);
-      stamp[slot] = generation;
-    }
-    return values[slot];
+  if (++ends.generation == 0) {  // wrapped: forget every old stamp
+    std::fill(ends.stamp.begin(), ends.stamp.end(), 0);
+    ends.generation = 1;
   }
-};
+}
+
+[[gnu::always_inline]] inline const BandEnd &endAt(AxisFactors::Scratch &ends, std::size_t slot,
+                                                   double magnitude, double sigma) {
+  if (ends.stamp[slot] != ends.generation) {
+    ends.values[slot] = bandEnd(magnitude, sigma);
+    ends.stamp[slot] = ends.generation;
+  }
+  return ends.values[slot];
+}
+
+}  // namespace
 
 void AxisFactors::setCoordinates(std::span<const double> coordinates) {
   images_.clear();
@@ -176,60 +184,83 @@ void AxisFactors::setCoordinates(std::span<const double> coordinates) {
         magnitudes_.begin());
   };
   for (const Pending &p : pending)
-    images_.push_back({p.distance, slotOf(p.lower), slotOf(p.upper), p.lower < 0.0, p.upper < 0.0});
+    images_.push_back({p.distance, p.distance * p.distance, slotOf(p.lower), slotOf(p.upper),
+                       p.lower < 0.0, p.upper < 0.0});
 }
 
-double AxisFactors::imagesAt(std::size_t k, double sigma, Ends &ends) const {
+double AxisFactors::imagesAt(std::size_t k, double sigma, Scratch &ends) const {
   double S = 0.0;
+  const double sigmaSquared = sigma * sigma;
   for (std::size_t i = first_[k]; i < first_[k + 1]; ++i) {
     const Image &image = images_[i];
-    if (image.distance > 0.0) {
-      const double q = image.distance / sigma;
-      if (q * q > negligibleBeyond(S)) break;  // so is every image after it
-    }
-    const BandEnd &lower = ends.at(image.lowerSlot, magnitudes_[image.lowerSlot], sigma);
-    const BandEnd &upper = ends.at(image.upperSlot, magnitudes_[image.upperSlot], sigma);
+    // (distance / sigma)^2 past the limit: so is every image after it.
+    if (image.distance > 0.0 && image.distanceSquared > negligibleBeyond(S) * sigmaSquared) break;
+    const BandEnd &lower = endAt(ends, image.lowerSlot, magnitudes_[image.lowerSlot], sigma);
+    const BandEnd &upper = endAt(ends, image.upperSlot, magnitudes_[image.upperSlot], sigma);
     S = S + bandFromEnds(image.lowerNegative, lower, image.upperNegative, upper);
   }
   return S;
 }
 
-void AxisFactors::seriesAt(double sigma, double *out) const {
+void AxisFactors::seriesAt(double sigma, double *out, Scratch &scratch) const {
   const double ratio = sigma / B_;
   const double q = math::exp(-(kPiSquaredOverFour * (ratio * ratio)));
   // c[n] = coefficient n times q^(n^2); q^((n+1)^2) = q^(n^2) q^(2n+1).
   double c[kSeriesTerms + 1];
   std::size_t N = 0;
+  bool converged = false;
   double decay = 1.0, step = q;
   const double q2 = q * q;
   for (std::size_t n = 1; n <= kSeriesTerms; ++n) {
     decay = decay * step;
     step = step * q2;
-    if (!(decay >= kSeriesCut)) break;
+    if (!(decay >= kSeriesCut)) {
+      converged = true;
+      break;
+    }
     c[n] = seriesCoefficient_[n] * decay;
     N = n;
   }
+  const bool always = sigma >= kSeriesFrom * B_;
+  bool imagesBegun = false;
   for (std::size_t k = 0; k < size(); ++k) {
     const double *cosine = &cosines_[k * (kSeriesTerms + 1)];
     double S = seriesConstant_;
-    for (std::size_t n = 1; n <= N; ++n) S = S + c[n] * cosine[n];
-    out[k] = S;
+    double magnitudes = std::fabs(seriesConstant_);
+    for (std::size_t n = 1; n <= N; ++n) {
+      const double term = c[n] * cosine[n];
+      S = S + term;
+      magnitudes = magnitudes + std::fabs(term);
+    }
+    if (converged && (always || S >= kWellConditioned * magnitudes)) {
+      out[k] = S;
+      continue;
+    }
+    if (!imagesBegun) {
+      beginEnds(scratch, magnitudes_.size());
+      imagesBegun = true;
+    }
+    out[k] = imagesAt(k, sigma, scratch);
   }
 }
 
 void AxisFactors::evaluate(double sigma, double *out) const {
+  thread_local Scratch scratch;
+  evaluate(sigma, out, scratch);
+}
+
+void AxisFactors::evaluate(double sigma, double *out, Scratch &scratch) const {
   const std::size_t n = size();
   if (std::isnan(sigma)) {
     for (std::size_t k = 0; k < n; ++k) out[k] = sigma;
     return;
   }
-  if (B_ > 0.0 && sigma >= kSeriesFrom * B_) {
-    seriesAt(sigma, out);
+  if (B_ > 0.0 && sigma >= kSeriesTried * B_) {
+    seriesAt(sigma, out, scratch);
     return;
   }
-  thread_local Ends ends;
-  ends.begin(magnitudes_.size());
-  for (std::size_t k = 0; k < n; ++k) out[k] = imagesAt(k, sigma, ends);
+  beginEnds(scratch, magnitudes_.size());
+  for (std::size_t k = 0; k < n; ++k) out[k] = imagesAt(k, sigma, scratch);
 }
 
 AxisFactors lateralAxis(const SolutionParameters &p) {

@@ -12,9 +12,11 @@
 //          8 / (n pi) cos(n pi u / B) cos(n pi m / B) sin(n pi h / B) q^(n^2),
 //
 // with the source [a, b], m = (a + b) / 2, h = (b - a) / 2 and
-// q = exp(-pi^2 sigma^2 / (4 B^2)): there a few terms reach a double's
-// resolution where the images would need dozens. Below B / 2 the images
-// converge fastest and the series would cancel where the factor is small.
+// q = exp(-pi^2 sigma^2 / (4 B^2)): there nine terms reach a double's
+// resolution where the images would need ten bands. Between B / 4 and B / 2
+// the series (up to 17 terms) is taken where it cancels by no more than a
+// factor of 4, the images elsewhere; below B / 4 the images alone, which
+// converge fastest there and never cancel.
 //
 // Example: the source [0, 3] in an aquifer of thickness 10, at u = 1:
 //   AxisFactors z = AxisFactors::slab(0.0, 3.0, 10.0);
@@ -27,9 +29,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
+#include "solution/lateral-bands.h"
 #include "solution/solution-parameters.h"
 
 namespace kolvex {
@@ -56,6 +60,11 @@ class AxisFactors {
   // point among a grid's get the same bits. May run on several threads at once.
   void evaluate(double sigma, double *out) const;
 
+  // The same with the caller's scratch, which holds the ends' erf and erfc
+  // of one call: a caller that evaluates many spreads keeps one per thread.
+  struct Scratch;
+  void evaluate(double sigma, double *out, Scratch &scratch) const;
+
  private:
   // One image of one coordinate's: the band erfc(lower / sigma) -
   // erfc(upper / sigma), lower = u - hi, upper = u - lo, its ends' erf and
@@ -63,13 +72,12 @@ class AxisFactors {
   // coordinate between symmetric walls, the rows of a regular grid).
   struct Image {
     double distance;  // from u to the image, 0 when the image holds u
+    double distanceSquared;
     std::size_t lowerSlot, upperSlot;  // |lower| and |upper| among magnitudes_
     bool lowerNegative, upperNegative;
   };
-  struct Ends;
-
-  double imagesAt(std::size_t k, double sigma, Ends &ends) const;
-  void seriesAt(double sigma, double *out) const;
+  double imagesAt(std::size_t k, double sigma, Scratch &ends) const;
+  void seriesAt(double sigma, double *out, Scratch &scratch) const;
 
   std::vector<double> sourceLo_, sourceHi_;  // the source and its images, merged where they touch
   double B_ = 0;       // the planes' distance; 0 without a second plane
@@ -83,6 +91,12 @@ class AxisFactors {
   std::vector<std::size_t> first_;     // [k]: coordinate k's first image; one past the last
   std::vector<double> cosines_;        // [k][n]: cos(n pi u_k / B), n = 0 .. kSeriesTerms
   bool coordinatesFinite_ = true;
+};
+
+struct AxisFactors::Scratch {
+  std::vector<BandEnd> values;
+  std::vector<std::uint32_t> stamp;  // == generation: values[slot] is this call's
+  std::uint32_t generation = 0;
 };
 
 // The axes of a run's domain: the lateral factor along y (the walls, or none)

@@ -226,12 +226,12 @@ void TimeQuadrature::tabulateBoundedFactors(const Invariants &invariants) {
       if (gw_[ix * n + i] != 0.0) needed_[i] = 1;
     }
     if (!needed_[i] && coordinatesFinite && !std::isnan(node.sy) && !std::isnan(node.sz)) continue;
-    lateral_.evaluate(node.sy, axisValues_.data());
+    lateral_.evaluate(node.sy, axisValues_.data(), axisScratch_);
     for (std::size_t iy = 0; iy < y.size(); ++iy) {
       ly_[iy * n + i] = axisValues_[iy];
       if (!std::isfinite(axisValues_[iy])) finite_[i] = 0;
     }
-    vertical_.evaluate(node.sz, axisValues_.data());
+    vertical_.evaluate(node.sz, axisValues_.data(), axisScratch_);
     for (std::size_t iz = 0; iz < z.size(); ++iz) {
       lz_[i * nzPadded_ + iz] = axisValues_[iz];
       if (!std::isfinite(axisValues_[iz])) finite_[i] = 0;

@@ -90,6 +90,7 @@ class TimeQuadrature {
   // With no-flux boundaries the factors come from the domain's axes instead.
   AxisFactors lateral_, vertical_;
   std::vector<double> axisValues_;
+  AxisFactors::Scratch axisScratch_;
   std::vector<double> axisY_, axisZ_;  // the coordinates the axes were set up for
   bool axesSet_ = false;
   std::vector<std::size_t> yFirst_;  // [iy]: first of the row's numerators; one past the last row

@@ -11,38 +11,6 @@ namespace kolvex {
 
 namespace {
 
-// erf and erfc at |end| / spread; an end of 0 stays 0 even when the spread
-// has flushed to 0.
-BandEnd endValues(double magnitude, double spread) {
-  const double q = magnitude == 0.0 ? 0.0 : magnitude / spread;
-  return {math::erfAndErfc(q), q < 0.5};
-}
-
-// The band from its ends' values. Below 0.5 erf is the accurate one of the
-// pair and erfc(0.5) > 0.47, so a difference of erf there, and of erfc
-// beyond, cancels no more than the band itself asks for.
-double fromEnds(bool lowerNegative, const BandEnd &lower, bool upperNegative, const BandEnd &upper) {
-  if (!lowerNegative) {
-    return lower.nearZero ? upper.values.erf - lower.values.erf
-                          : lower.values.erfc - upper.values.erfc;
-  }
-  if (upperNegative) {  // mirrored: from |upper| to |lower|
-    return upper.nearZero ? lower.values.erf - upper.values.erf
-                          : upper.values.erfc - lower.values.erfc;
-  }
-  return upper.values.erf + lower.values.erf;  // the band holds 0
-}
-
-}  // namespace
-
-BandEnd bandEnd(double magnitude, double spread) { return endValues(magnitude, spread); }
-
-double bandFromEnds(bool lowerNegative, const BandEnd &lower, bool upperNegative, const BandEnd &upper) {
-  return fromEnds(lowerNegative, lower, upperNegative, upper);
-}
-
-namespace {
-
 bool bitsLess(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) < std::bit_cast<std::uint64_t>(b);
 }
@@ -51,8 +19,8 @@ bool bitsLess(double a, double b) {
 
 double band(double lower, double upper, double spread) {
   if (lower > upper) return -band(upper, lower, spread);
-  return fromEnds(lower < 0.0, endValues(std::fabs(lower), spread), upper < 0.0,
-                  endValues(std::fabs(upper), spread));
+  return bandFromEnds(lower < 0.0, bandEnd(std::fabs(lower), spread), upper < 0.0,
+                  bandEnd(std::fabs(upper), spread));
 }
 
 void BandTable::clear() {
@@ -99,9 +67,9 @@ void BandTable::share() {
 }
 
 void BandTable::evaluate(double spread, BandEnd *scratch, double *out) const {
-  for (std::size_t d = 0; d < magnitude_.size(); ++d) scratch[d] = endValues(magnitude_[d], spread);
+  for (std::size_t d = 0; d < magnitude_.size(); ++d) scratch[d] = bandEnd(magnitude_[d], spread);
   for (std::size_t j = 0; j < lowerSlot_.size(); ++j) {
-    const double b = fromEnds(lowerSign_[j] < 0, scratch[lowerSlot_[j]], upperSign_[j] < 0,
+    const double b = bandFromEnds(lowerSign_[j] < 0, scratch[lowerSlot_[j]], upperSign_[j] < 0,
                               scratch[upperSlot_[j]]);
     out[j] = reversed_[j] ? -b : b;
   }

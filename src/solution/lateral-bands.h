@@ -28,11 +28,30 @@ struct BandEnd {
   bool nearZero;
 };
 
-// The pieces of band(), for callers that share the ends of many bands:
-// bandEnd(|end|, spread), and the band from its ends' values and signs
-// (lower <= upper), with exactly band()'s bits.
-BandEnd bandEnd(double magnitude, double spread);
-double bandFromEnds(bool lowerNegative, const BandEnd &lower, bool upperNegative, const BandEnd &upper);
+// The pieces of band(), for callers that share the ends of many bands,
+// inlined into them. bandEnd: erf and erfc at |end| / spread; an end of 0
+// stays 0 even when the spread has flushed to 0.
+inline BandEnd bandEnd(double magnitude, double spread) {
+  const double q = magnitude == 0.0 ? 0.0 : magnitude / spread;
+  return {math::erfAndErfc(q), q < 0.5};
+}
+
+// The band from its ends' values and signs (lower <= upper), with exactly
+// band()'s bits. Below 0.5 erf is the accurate one of the pair and
+// erfc(0.5) > 0.47, so a difference of erf there, and of erfc beyond,
+// cancels no more than the band itself asks for.
+inline double bandFromEnds(bool lowerNegative, const BandEnd &lower, bool upperNegative,
+                           const BandEnd &upper) {
+  if (!lowerNegative) {
+    return lower.nearZero ? upper.values.erf - lower.values.erf
+                          : lower.values.erfc - upper.values.erfc;
+  }
+  if (upperNegative) {  // mirrored: from |upper| to |lower|
+    return upper.nearZero ? lower.values.erf - upper.values.erf
+                          : upper.values.erfc - lower.values.erfc;
+  }
+  return upper.values.erf + lower.values.erf;  // the band holds 0
+}
 
 // The bands of many rows at one spread, sharing the erf evaluations of ends
 // of equal magnitude (the rows of a regular grid share most of them). The
