@@ -33,9 +33,9 @@ struct Run {
   int status = -1;
 };
 
-// Runs `program` in `dir` with the JOBID on standard input and standard
-// output in the file console.txt of the same directory, with `options` as
-// its arguments.
+// Runs `program` in `dir` with the JOBID on standard input, standard output
+// in the file console.txt of the same directory and standard error (the
+// advisory notes) in console-err.txt, with `options` as its arguments.
 Run runIn(const std::string &program, const fs::path &dir, const std::string &jobid,
           const std::vector<std::string> &options = {}) {
   fs::path input = dir / "jobid.txt";
@@ -46,8 +46,10 @@ Run runIn(const std::string &program, const fs::path &dir, const std::string &jo
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     int in = ::open("jobid.txt", O_RDONLY);
     int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open("console-err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(out, 1);
+    ::dup2(err, 2);
     std::vector<char *> argv{const_cast<char *>(program.c_str())};
     for (const std::string &o : options) argv.push_back(const_cast<char *>(o.c_str()));
     argv.push_back(nullptr);

@@ -22,43 +22,16 @@
 
 #include "driver/run-input.h"
 #include "solution/point-concentration.h"
+#include "solution/solution-test-support.h"
 
 namespace kolvex {
 namespace {
 
-class AccurateEvaluation : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = _mm_getcsr();
-    _mm_setcsr(saved_ | 0x8040u);  // the run's flush-to-zero and denormals-are-zero
-  }
-  void TearDown() override { _mm_setcsr(saved_); }
+using AccurateEvaluation = test::RunFloatingPointMode;
 
- private:
-  unsigned saved_ = 0;
-};
+using Deck = test::SolutionDeck;
 
-struct Deck {
-  double V, ALPHAL, ALPHATH, ALPHATV, DE, R, LAMBDA, GAMMA, W, Z1, Z2;
-  std::int32_t NGAUSS = 104;
-};
-
-SolutionParameters derive(const Deck &d) {
-  RunInput in;
-  in.V = d.V;
-  in.ALPHAL = d.ALPHAL;
-  in.ALPHATH = d.ALPHATH;
-  in.ALPHATV = d.ALPHATV;
-  in.DE = d.DE;
-  in.R = d.R;
-  in.LAMBDA = d.LAMBDA;
-  in.GAMMA = d.GAMMA;
-  in.W = d.W;
-  in.Z1 = d.Z1;
-  in.Z2 = d.Z2;
-  in.NGAUSS = d.NGAUSS;
-  return deriveSolutionParameters(in);
-}
+using test::derive;
 
 struct Reference {
   std::string group;

@@ -20,6 +20,7 @@
 #include "recordio/termination.h"
 #include "recordio/unit.h"
 #include "solution/math-functions.h"
+#include "solution/solution-test-support.h"
 #include "support/test-support.h"
 
 namespace kolvex {
@@ -35,27 +36,9 @@ const auto *const kMode = ::testing::AddGlobalTestEnvironment(new FloatingPointM
 
 // The deck's values, turned into SolutionParameters by the run driver's own
 // derivation.
-struct Deck {
-  double V, ALPHAL, ALPHATH, ALPHATV, DE, R, LAMBDA, GAMMA, W, Z1, Z2;
-  std::int32_t NGAUSS;
-};
+using Deck = test::SolutionDeck;
 
-SolutionParameters derive(const Deck &d) {
-  RunInput in;
-  in.V = d.V;
-  in.ALPHAL = d.ALPHAL;
-  in.ALPHATH = d.ALPHATH;
-  in.ALPHATV = d.ALPHATV;
-  in.DE = d.DE;
-  in.R = d.R;
-  in.LAMBDA = d.LAMBDA;
-  in.GAMMA = d.GAMMA;
-  in.W = d.W;
-  in.Z1 = d.Z1;
-  in.Z2 = d.Z2;
-  in.NGAUSS = d.NGAUSS;
-  return deriveSolutionParameters(in);
-}
+using test::derive;
 
 double concentration(const Deck &deck, double x, double y, double z, double t) {
   QuadratureScratch scratch;
