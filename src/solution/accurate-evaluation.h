@@ -9,6 +9,10 @@
 // against 25-digit references over the regimes of the field), and it never
 // overflows to NaN or infinity where CN is finite. NGAUSS is not used.
 //
+// With no-flux boundaries (p.domain) the lateral and vertical factors are
+// the domain's (boundary-factors.h), summed to a double's resolution, and
+// the promise is the same.
+//
 // Requires what the run's domain checks guarantee: DXR, DYR, DZR > 0 (with
 // Z1 > Z2 or HALFW < 0, which the checks refuse, a factor turns negative as
 // in the formula). Runs in the program's floating-point mode (flush to

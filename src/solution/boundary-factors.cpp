@@ -19,15 +19,15 @@ namespace {
 // The cosine series from sigma = B / 2 on. There q = exp(-pi^2 / 16) = 0.54,
 // the terms past n = 9 hold less than 2^-64 of the factor's scale, and the
 // series never cancels by more than a few digits, where the images would
-// need up to ten bands. From sigma = B / 4 the series, 17 terms there, is
+// need up to ten bands. From sigma = B / 5 the series, 21 terms there, is
 // tried too and taken wherever it cancels by no more than a factor of 4
 // (its sum at least a quarter of the sum of its terms' magnitudes, so its
 // rounding stays within a few units of the last place); elsewhere, near a
 // plane far from the source, the images are summed.
 constexpr double kSeriesFrom = 0.5;
-constexpr double kSeriesTried = 0.25;
+constexpr double kSeriesTried = 0.2;
 constexpr double kWellConditioned = 0.25;
-constexpr std::size_t kSeriesTerms = 20;
+constexpr std::size_t kSeriesTerms = 24;
 // A term whose decay q^(n^2) is below this, and every later one, is left out:
 // each term is at most 8 h / B q^(n^2), twice the constant's size.
 constexpr double kSeriesCut = 0x1p-64;

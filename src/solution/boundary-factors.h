@@ -13,9 +13,9 @@
 //
 // with the source [a, b], m = (a + b) / 2, h = (b - a) / 2 and
 // q = exp(-pi^2 sigma^2 / (4 B^2)): there nine terms reach a double's
-// resolution where the images would need ten bands. Between B / 4 and B / 2
-// the series (up to 17 terms) is taken where it cancels by no more than a
-// factor of 4, the images elsewhere; below B / 4 the images alone, which
+// resolution where the images would need ten bands. Between B / 5 and B / 2
+// the series (up to 21 terms) is taken where it cancels by no more than a
+// factor of 4, the images elsewhere; below B / 5 the images alone, which
 // converge fastest there and never cancel.
 //
 // Example: the source [0, 3] in an aquifer of thickness 10, at u = 1:

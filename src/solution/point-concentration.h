@@ -19,7 +19,10 @@ struct QuadratureScratch {
 // V = 0.1, ALPHAL = 10, ALPHATH = 1, ALPHATV = 0.1, DE = 0, R = 1,
 // LAMBDA = GAMMA = 0, W = 20, Z1 = 0, Z2 = 5, NGAUSS = 104:
 // PTCONC(p, scratch, 50, 0, 2.5, 500) = 0.348734124...
-// A NGAUSS without a rule ends the run with DGAUSS's report.
+// A NGAUSS without a rule ends the run with DGAUSS's report. With no-flux
+// boundaries (p.domain) the lateral and vertical factors at each node are
+// the domain's (boundary-factors.h): the Gauss rule stays the only
+// approximation.
 void PTCONC(const SolutionParameters &p, QuadratureScratch &scratch, const double &x,
             const double &y, const double &z, const double &t, double &CN);
 
