@@ -219,19 +219,7 @@ def legendreRule(n):
     if n in RULES:
         return RULES[n]
     with mp.workdps(40):
-        rule = []
-        for k in range(1, n + 1):
-            x = mp.cos(mp.pi * (k - mp.mpf(1) / 4) / (n + mp.mpf(1) / 2))
-            for _ in range(60):
-                p0, p1 = mp.mpf(1), x
-                for j in range(2, n + 1):
-                    p0, p1 = p1, ((2 * j - 1) * x * p1 - (j - 1) * p0) / j
-                dp = n * (x * p1 - p0) / (x * x - 1)
-                dx = p1 / dp
-                x -= dx
-                if abs(dx) < mp.mpf(10) ** -38:
-                    break
-            rule.append((x, 2 / ((1 - x * x) * dp * dp)))
+        rule = ar.gaussLegendre(n)
         assert abs(sum(w for _, w in rule) - 2) < mp.mpf(10) ** -35
         assert abs(sum(w * x * x for x, w in rule) - mp.mpf(2) / 3) < mp.mpf(10) ** -35
     RULES[n] = rule

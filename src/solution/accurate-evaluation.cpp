@@ -9,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "solution/boundary-factors.h"
 #include "solution/grid-evaluator.h"
@@ -147,11 +146,7 @@ void evaluateGridAccurately(const SolutionParameters &p, double t, std::span<con
 AccurateCurves::AccurateCurves(const SolutionParameters &p, std::span<const double> x,
                                std::span<const double> y, std::span<const double> z)
     : p_(p), x_(x), y_(y), z_(z), carried_(x.size(), 0.0) {
-  for (const double &v : x) {
-    auto at = std::find_if(xs_.begin(), xs_.end(), [&](double u) { return std::memcmp(&u, &v, sizeof u) == 0; });
-    xOf_.push_back(static_cast<std::size_t>(at - xs_.begin()));
-    if (at == xs_.end()) xs_.push_back(v);
-  }
+  xs_ = distinctValues(x, xOf_);
   if (!p.domain.bounded()) return;
   // Per distinct x, the axes of its points' distinct y and z: points that
   // share a coordinate, or ends of the same magnitude, share the work.

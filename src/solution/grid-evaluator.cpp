@@ -121,10 +121,32 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
   const double divisor = spreadDivisor(p_);
   for (std::size_t ix = 0; ix < x.size(); ++ix) prefix_[ix] = prefactor(decayAtT, x[ix], divisor);
 
-  if (p_.domain.bounded()) {
-    tabulateBoundedFactors(invariants);
+  // With no-flux boundaries the factors come from the domain's axes, else
+  // from the specified differences of erfc.
+  const bool bounded = p_.domain.bounded();
+  if (bounded) {
+    setUpAxes();
   } else {
-    tabulateFactors(invariants);
+    setUpArguments();
+  }
+  // A node whose time factor is 0 for every x only needs its lateral and
+  // vertical factors when one of them is not a finite number; the
+  // coordinates and the spreads alone tell.
+  needed_.assign(n, 0);
+  finite_.assign(n, 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Node node(p_, invariants, XG_[i]);
+    for (std::size_t ix = 0; ix < x.size(); ++ix) {
+      gw_[ix * n + i] = timeFactor(node, x[ix]) * WG_[i];
+      if (gw_[ix * n + i] != 0.0) needed_[i] = 1;
+    }
+    if (!needed_[i] && !(bounded ? axesMayGiveNaN(node.sy, node.sz) : argumentsMayGiveNaN(node.sy, node.sz)))
+      continue;
+    if (bounded) {
+      axisFactorsAt(i, node.sy, node.sz);
+    } else {
+      factorsAt(i, node.sy, node.sz);
+    }
   }
   for (std::size_t ix = 0; ix < x.size(); ++ix) {
     std::vector<std::int32_t> &active = active_[ix];
@@ -133,15 +155,13 @@ void TimeQuadrature::tabulate(std::span<const double> x, std::span<const double>
   }
 }
 
-void TimeQuadrature::tabulateFactors(const Invariants &invariants) {
-  std::span<const double> x = x_, y = y_, z = z_;
-  const std::size_t n = static_cast<std::size_t>(n_);
-  // The erfc arguments of a node, before the division by its spread: the
-  // centre line takes HALFW alone, any other row y - HALFW and y + HALFW, a
-  // layer z - Z2 and z - Z1.
+// The erfc arguments of a node, before the division by its spread: the
+// centre line takes HALFW alone, any other row y - HALFW and y + HALFW, a
+// layer z - Z2 and z - Z1.
+void TimeQuadrature::setUpArguments() {
   yArguments_.clear();
   yFirst_.clear();
-  for (double v : y) {
+  for (double v : y_) {
     yFirst_.push_back(yArguments_.numerator.size());
     if (onCentreLine(v)) {
       yArguments_.add(p_.HALFW);
@@ -153,89 +173,73 @@ void TimeQuadrature::tabulateFactors(const Invariants &invariants) {
   yFirst_.push_back(yArguments_.numerator.size());
   yArguments_.share();
   zArguments_.clear();
-  for (double v : z) {
+  for (double v : z_) {
     zArguments_.add(v - p_.Z2);
     zArguments_.add(v - p_.Z1);
   }
   zArguments_.share();
+}
 
-  // A node whose time factor is 0 for every x only needs its lateral and
-  // vertical factors when one of them is not a finite number; erfc of any
-  // argument but NaN is finite, so the arguments alone tell.
-  needed_.assign(n, 0);
-  finite_.assign(n, 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Node node(p_, invariants, XG_[i]);
-    for (std::size_t ix = 0; ix < x.size(); ++ix) {
-      gw_[ix * n + i] = timeFactor(node, x[ix]) * WG_[i];
-      if (gw_[ix * n + i] != 0.0) needed_[i] = 1;
-    }
-    const double sy = node.sy;
-    const double sz = node.sz;
-    if (!needed_[i]) {
-      if (!yArguments_.anyNaN(sy) && !zArguments_.anyNaN(sz)) continue;
-    }
-    yArguments_.evaluate(sy);
-    for (std::size_t iy = 0; iy < y.size(); ++iy) {
-      const double *ey = yArguments_.values.data() + yFirst_[iy];
-      const bool centreLine = yFirst_[iy] + 1 == yFirst_[iy + 1];
-      const double Ly = centreLine ? centreLineLateral(ey[0]) : lateral(ey[0], ey[1]);
-      ly_[iy * n + i] = Ly;
-      if (!std::isfinite(Ly)) finite_[i] = 0;
-    }
-    zArguments_.evaluate(sz);
-    for (std::size_t iz = 0; iz < z.size(); ++iz) {
-      const double *ez = zArguments_.values.data() + 2 * iz;
-      const double Lz = vertical(ez[0], ez[1]);
-      lz_[i * nzPadded_ + iz] = Lz;
-      if (!std::isfinite(Lz)) finite_[i] = 0;
-    }
+// erfc of any argument but NaN is finite.
+bool TimeQuadrature::argumentsMayGiveNaN(double sy, double sz) const {
+  return yArguments_.anyNaN(sy) || zArguments_.anyNaN(sz);
+}
+
+void TimeQuadrature::factorsAt(std::size_t i, double sy, double sz) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  yArguments_.evaluate(sy);
+  for (std::size_t iy = 0; iy < y_.size(); ++iy) {
+    const double *ey = yArguments_.values.data() + yFirst_[iy];
+    const bool centreLine = yFirst_[iy] + 1 == yFirst_[iy + 1];
+    const double Ly = centreLine ? centreLineLateral(ey[0]) : lateral(ey[0], ey[1]);
+    ly_[iy * n + i] = Ly;
+    if (!std::isfinite(Ly)) finite_[i] = 0;
+  }
+  zArguments_.evaluate(sz);
+  for (std::size_t iz = 0; iz < z_.size(); ++iz) {
+    const double *ez = zArguments_.values.data() + 2 * iz;
+    const double Lz = vertical(ez[0], ez[1]);
+    lz_[i * nzPadded_ + iz] = Lz;
+    if (!std::isfinite(Lz)) finite_[i] = 0;
   }
 }
 
-// The same tables from the domain's axes: both factors of every node that a
-// sum visits, or whose factors are not finite numbers (a spread or a
-// coordinate that is none).
-void TimeQuadrature::tabulateBoundedFactors(const Invariants &invariants) {
-  std::span<const double> x = x_, y = y_, z = z_;
-  const std::size_t n = static_cast<std::size_t>(n_);
-  // The axes depend on the coordinates alone: the curve phase tabulates the
-  // same points at every time, and sets them up once.
+// The axes depend on the coordinates alone: the curve phase tabulates the
+// same points at every time, and sets them up once.
+void TimeQuadrature::setUpAxes() {
   auto same = [](std::span<const double> a, const std::vector<double> &b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double u, double v) {
       return std::bit_cast<std::uint64_t>(u) == std::bit_cast<std::uint64_t>(v);
     });
   };
-  if (!axesSet_ || !same(y, axisY_) || !same(z, axisZ_)) {
+  if (!axesSet_ || !same(y_, axisY_) || !same(z_, axisZ_)) {
     lateral_ = lateralAxis(p_);
     vertical_ = verticalAxis(p_);
-    lateral_.setCoordinates(y);
-    vertical_.setCoordinates(z);
-    axisY_.assign(y.begin(), y.end());
-    axisZ_.assign(z.begin(), z.end());
+    lateral_.setCoordinates(y_);
+    vertical_.setCoordinates(z_);
+    axisY_.assign(y_.begin(), y_.end());
+    axisZ_.assign(z_.begin(), z_.end());
     axesSet_ = true;
   }
-  axisValues_.resize(std::max(y.size(), z.size()));
-  needed_.assign(n, 0);
-  finite_.assign(n, 1);
-  const bool coordinatesFinite = lateral_.coordinatesFinite() && vertical_.coordinatesFinite();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Node node(p_, invariants, XG_[i]);
-    for (std::size_t ix = 0; ix < x.size(); ++ix) {
-      gw_[ix * n + i] = timeFactor(node, x[ix]) * WG_[i];
-      if (gw_[ix * n + i] != 0.0) needed_[i] = 1;
-    }
-    if (!needed_[i] && coordinatesFinite && !std::isnan(node.sy) && !std::isnan(node.sz)) continue;
-    lateral_.evaluate(node.sy, axisValues_.data(), axisScratch_);
-    for (std::size_t iy = 0; iy < y.size(); ++iy) {
-      ly_[iy * n + i] = axisValues_[iy];
-      if (!std::isfinite(axisValues_[iy])) finite_[i] = 0;
-    }
-    vertical_.evaluate(node.sz, axisValues_.data(), axisScratch_);
-    for (std::size_t iz = 0; iz < z.size(); ++iz) {
-      lz_[i * nzPadded_ + iz] = axisValues_[iz];
-      if (!std::isfinite(axisValues_[iz])) finite_[i] = 0;
-    }
+  axisValues_.resize(std::max(y_.size(), z_.size()));
+}
+
+// An axis gives NaN only for a spread or a coordinate that is NaN or infinite.
+bool TimeQuadrature::axesMayGiveNaN(double sy, double sz) const {
+  return !(lateral_.coordinatesFinite() && vertical_.coordinatesFinite()) || std::isnan(sy) || std::isnan(sz);
+}
+
+void TimeQuadrature::axisFactorsAt(std::size_t i, double sy, double sz) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  lateral_.evaluate(sy, axisValues_.data(), axisScratch_);
+  for (std::size_t iy = 0; iy < y_.size(); ++iy) {
+    ly_[iy * n + i] = axisValues_[iy];
+    if (!std::isfinite(axisValues_[iy])) finite_[i] = 0;
+  }
+  vertical_.evaluate(sz, axisValues_.data(), axisScratch_);
+  for (std::size_t iz = 0; iz < z_.size(); ++iz) {
+    lz_[i * nzPadded_ + iz] = axisValues_[iz];
+    if (!std::isfinite(axisValues_[iz])) finite_[i] = 0;
   }
 }
 

@@ -16,10 +16,6 @@
 
 namespace kolvex {
 
-namespace integrand {
-struct Invariants;
-}
-
 // False when evaluations that reach the quadrature would end the run with
 // the missing-rule report: callers then use PTCONC point by point, so the
 // report comes at the first such point, after its progress record.
@@ -68,8 +64,15 @@ class TimeQuadrature {
 
  private:
   double finish(std::size_t ix, double S, double CO) const;
-  void tabulateFactors(const integrand::Invariants &invariants);
-  void tabulateBoundedFactors(const integrand::Invariants &invariants);
+  // The lateral and vertical factors of node i, into ly_ and lz_: set up
+  // once per tabulate, then per node. From the specified erfc differences:
+  void setUpArguments();
+  bool argumentsMayGiveNaN(double sy, double sz) const;
+  void factorsAt(std::size_t i, double sy, double sz);
+  // From the domain's axes, with no-flux boundaries:
+  void setUpAxes();
+  bool axesMayGiveNaN(double sy, double sz) const;
+  void axisFactorsAt(std::size_t i, double sy, double sz);
   double sourcePlane(std::size_t ix, std::size_t iy, std::size_t iz, double CO) const;
 
   SolutionParameters p_;
