@@ -25,7 +25,10 @@ void limitWorkers(unsigned limit);
 // threads it starts inherit the block: a signal waits until the parallel
 // work is joined, then reaches the main thread, which ends the run at its
 // next record boundary. (A handler run while a thread is being joined has
-// made the join fail under emulation.)
+// made the join fail under emulation.) On 32-bit x86 it also gives the
+// calling thread back its own thread descriptor when the work is joined,
+// which the emulator's shared descriptor table loses to the last thread
+// started.
 class WorkerSignalBlock {
  public:
   WorkerSignalBlock();
