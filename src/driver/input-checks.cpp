@@ -15,6 +15,9 @@ namespace {
 
 inline constexpr std::int32_t kMaxGaussPoints = 256;
 inline constexpr std::int32_t kMaxNX = 500, kMaxNY = 251, kMaxNZ = 80;
+// The most curve times a run counts to: one more would overflow the 32-bit
+// count (2147483647 steps wrap it) or the loop's counter that passes it.
+inline constexpr double kMaxCurveTimes = 2147483646.0;
 
 // The tests of a group in order; the first true condition names the failure.
 class Tests {
@@ -50,6 +53,8 @@ CheckFailure checkObservationSetUp(const RunInput &in) {
   return tests.fails(in.tMIN < 0.0, "tMIN must be >= 0")
       .fails(in.tMIN > in.tMAX, "tMAX must be >= tMIN")
       .fails(in.DELt <= 0.0, "DELt must be > 0")
+      // The count is the truncation of this plus one (countFromRange).
+      .fails((in.tMAX - in.tMIN) / in.DELt + 0.5 >= kMaxCurveTimes, "Too many curve times requested")
       .result();
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "driver/input-checks.h"
 #include "support/test-support.h"
 
 namespace kolvex {
@@ -32,6 +33,41 @@ TEST(RunInput, CountFromRange) {
   for (const auto &c : cases)
     EXPECT_EQ(countFromRange(c.minimum, c.maximum, c.step), c.want)
         << c.minimum << " " << c.maximum << " " << c.step;
+}
+
+// The curve times' limit is where the count stops fitting the run: 2147483646
+// times pass, one more is refused, as is a count that wraps or is infinite.
+TEST(RunInput, CurveTimesUpToTheCountersRange) {
+  const struct {
+    double tMIN, tMAX, DELt;
+    bool refused;
+  } cases[] = {
+      {0, 2147483645.0, 1, false},  // 2147483646 times
+      {0, 2147483645.49, 1, false},
+      {0, 2147483645.5, 1, true},   // rounds to 2147483647 times
+      {0, 2147483646.0, 1, true},
+      {1.0, 2147483646.0, 1, false},
+      {0, 1.0e15, 1, true},
+      {0, 1.0e12, 1.0e-3, true},    // the count wraps to a negative one
+      {0, std::numeric_limits<double>::infinity(), 1, true},
+      {0, 1.0e300, 1.0e-300, true},
+      {0, 100, 0.3, false},
+  };
+  for (const auto &c : cases) {
+    RunInput in;
+    in.NOBS = 1;
+    in.tMIN = c.tMIN;
+    in.tMAX = c.tMAX;
+    in.DELt = c.DELt;
+    const CheckFailure failure = checkObservationSetUp(in);
+    EXPECT_EQ(failure.has_value(), c.refused) << c.tMIN << " " << c.tMAX << " " << c.DELt;
+    if (failure) {
+      EXPECT_EQ(*failure, "Too many curve times requested");
+    } else {
+      const std::int32_t NBTC = countFromRange(c.tMIN, c.tMAX, c.DELt);
+      EXPECT_TRUE(NBTC >= 1 && NBTC <= 2147483646) << NBTC;
+    }
+  }
 }
 
 TEST(RunInput, SolutionParametersUseTheWrittenOperations) {
