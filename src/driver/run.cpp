@@ -88,8 +88,10 @@ void runJob(const RunOptions &options) {
   files.INP.open(kUnitINP, jobFileName(base, ".INP"));
   files.LST.open(kUnitLST, jobFileName(base, ".LST"));
   // One run of a job at a time: a second run of the same JOBID in the same
-  // directory stops here, before it writes anything.
-  files.LST.lockForRun();
+  // directory stops here, before it writes anything. A listing that is no
+  // file of its own (/dev/null) leaves the lock to the deck; where neither
+  // can carry it (a file system that refuses locks) the run goes unlocked.
+  if (!files.LST.lockForRun()) files.INP.lockForRun();
 
   RunInput input;
   std::vector<DecimalCommaSuspect> suspects;

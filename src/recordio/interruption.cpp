@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <csetjmp>
 #include <csignal>
 #include <cstddef>
 
@@ -19,6 +20,11 @@ volatile std::sig_atomic_t ending = 0;
 
 // Static: set while the run waits at the console, before any job file is open.
 volatile std::sig_atomic_t waiting = 0;
+
+// Static: set while a call made through callEndingOnSignal may wait; the
+// handler then jumps back to where the call began.
+volatile std::sig_atomic_t armed = 0;
+sigjmp_buf armedCall;  // Static: the call's starting point, for the handler's jump.
 
 // The line of an interruption, written from the handler: nothing allocated.
 void writeLine(int signal) {
@@ -51,6 +57,12 @@ extern "C" void noteSignal(int signal) {
     return;
   }
   noted = signal;
+  if (armed != 0) {
+    // The call waits (or has just returned): abandon it. The jump restores
+    // the mask that the call began with.
+    armed = 0;
+    siglongjmp(armedCall, 1);
+  }
 }
 
 }  // namespace
@@ -78,6 +90,21 @@ void pollInterruption() {
 }
 
 void markRunEnding() { ending = 1; }
+
+bool runIsEnding() { return ending != 0; }
+
+long callEndingOnSignal(long (*call)(void *context), void *context) {
+  if (sigsetjmp(armedCall, 1) != 0) stopInterrupted(noted);
+  armed = 1;
+  // A signal noted before the jump was armed.
+  if (noted != 0) {
+    armed = 0;
+    pollInterruption();
+  }
+  const long result = call(context);
+  armed = 0;
+  return result;
+}
 
 void beginConsoleWait() {
   waiting = 1;

@@ -3,7 +3,6 @@
 // last complete record when the system refuses a write (a full disk, a file
 // size limit): a file never ends inside a record.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,11 +20,6 @@ namespace kolvex {
 using unitio::kBlock;
 
 namespace {
-
-// The descriptor that holds the run's lock on its listing: kept open until
-// the process ends, so that the lock outlives the listing's own close.
-// Static: the lock belongs to the run, not to the listing's unit.
-int runLock = -1;
 
 // The end of the last whole record within the first `done` bytes of a chunk
 // whose appended pieces end at pieces[k].end: a text piece may hold many
@@ -61,8 +55,10 @@ void OutputFile::open(int unitNumber, std::string_view name) {
   if (full.size() > unitio::kMaxFullPath) reportRunTimeError(43, unitNumber, full);
   if (unitio::holdsNul(name)) reportRunTimeError(30, unitNumber, full);
   std::string path{name};
-  // Not emptied here: a file that receives no record keeps what it held.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Not emptied here: a file that receives no record keeps what it held. A
+  // named pipe waits here for its reader: a signal meanwhile ends the run.
+  const int fd = static_cast<int>(
+      endingOnSignal([&] { return long{::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)}; }));
   if (fd < 0) {
     int error = errno;
     reportRunTimeError(error == EACCES || error == EPERM ? 9 : 30, unitNumber, full);
@@ -74,6 +70,9 @@ void OutputFile::open(int unitNumber, std::string_view name) {
     reportRunTimeError(30, unitNumber, full);
   }
   fd_ = fd;
+  struct stat info {};
+  waits_ = ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
+  abandoned_ = false;
   cut_ = false;
   written_ = 0;
   buffer_.clear();
@@ -82,23 +81,7 @@ void OutputFile::open(int unitNumber, std::string_view name) {
   registerOpen(unitNumber, std::move(full));
 }
 
-void OutputFile::lockForRun() {
-  if (!open_ || runLock >= 0) return;
-  // Only a listing that is a file of its own is the job's: runs that send
-  // their listings to /dev/null do not share a job.
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
-  const int lock = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (lock < 0) return;
-  if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
-    runLock = lock;
-    return;
-  }
-  const int error = errno;
-  ::close(lock);
-  // Only another holder refuses the run; a file system without locks does not.
-  if (error == EWOULDBLOCK) reportRunTimeError(53, *this);
-}
+bool OutputFile::lockForRun() { return open_ && lockRunOn(fd_); }
 
 void OutputFile::cutOnce() {
   if (cut_) return;
@@ -149,7 +132,16 @@ void OutputFile::writeFramedRecord(std::string_view data) {
 }
 
 bool OutputFile::writeChunk(const char *data, std::size_t size, const std::vector<Piece> &pieces) {
-  const std::size_t done = unitio::writeAll(fd_, data, size);
+  // A named pipe whose reader stopped waits here: a signal ends the run,
+  // and this chunk is then abandoned whole (what of it went out is unknown).
+  std::size_t done = 0;
+  if (waits_) {
+    abandoned_ = true;
+    done = static_cast<std::size_t>(endingOnSignal([&] { return static_cast<long>(unitio::writeAll(fd_, data, size)); }));
+    abandoned_ = false;
+  } else {
+    done = unitio::writeAll(fd_, data, size);
+  }
   if (done == size) {
     written_ += size;
     return true;
@@ -187,6 +179,13 @@ void OutputFile::close() {
 
 void OutputFile::closeAtEnd(bool reportFailure) {
   if (!open_) return;
+  if (!reportFailure && waits_) {
+    // A run that is already ending does not wait for a pipe's reader: what
+    // the pipe takes at once goes, the rest is lost.
+    if (abandoned_) buffer_.clear();
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  }
   bool ok = flushBuffer();
   ok = (::close(fd_) == 0) && ok;
   fd_ = -1;

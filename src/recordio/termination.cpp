@@ -34,11 +34,12 @@ void writeAll(int fd, std::string_view text) {
   }
 }
 
-// Closes every unit; when `reportFailure` is true, a file that cannot be
-// completed is reported as error 38 (which ends the run from there).
+// Closes every unit, the console last; when `reportFailure` is true, a file
+// (or a console kept in a file) that cannot be completed is reported as error
+// 38, which ends the run from there.
 void closeEveryUnit(bool reportFailure) {
   while (Unit *unit = UnitRegistry::firstOpen()) unit->closeAtEnd(reportFailure);
-  ConsoleOutput::instance().closeAtEnd(false);
+  ConsoleOutput::instance().closeAtEnd(reportFailure);
 }
 
 [[noreturn]] void endProcess(int status) {

@@ -33,4 +33,13 @@ inline bool holdsNul(std::string_view name) { return name.find('\0') != std::str
 bool rememberFileOf(int fd);
 void forgetFiles();
 
+// The run's exclusive lock, one per process: taken on the file of `fd` and
+// kept on a duplicate of it until the process ends, also after the file is
+// closed. kLocked: this run holds it now (or held one already); kHeld:
+// another run holds the file's lock; kNone: the file cannot carry it (no
+// regular file, or its file system refuses the lock: EBADF for a read-only
+// descriptor on NFS, ENOLCK, EOPNOTSUPP).
+enum class RunLock { kLocked, kHeld, kNone };
+RunLock lockForRun(int fd);
+
 }  // namespace kolvex::unitio

@@ -4,6 +4,7 @@
 #include "recordio/unit.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,23 @@ bool rememberFileOf(int fd) {
 
 void forgetFiles() { openedFiles().clear(); }
 
+RunLock lockForRun(int fd) {
+  // Static: the lock belongs to the run, not to the unit whose file holds it.
+  static int held = -1;
+  if (held >= 0) return RunLock::kLocked;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return RunLock::kNone;
+  const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (lock < 0) return RunLock::kNone;
+  if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+    held = lock;
+    return RunLock::kLocked;
+  }
+  const int error = errno;
+  ::close(lock);
+  return error == EWOULDBLOCK ? RunLock::kHeld : RunLock::kNone;
+}
+
 }  // namespace unitio
 
 using unitio::kBlock;
@@ -98,6 +116,12 @@ void Unit::registerOpen(int number, std::string fullPath) {
   fullPath_ = std::move(fullPath);
   open_ = true;
   UnitRegistry::add(this);
+}
+
+bool Unit::lockRunOn(int fd) const {
+  const unitio::RunLock lock = unitio::lockForRun(fd);
+  if (lock == unitio::RunLock::kHeld) reportRunTimeError(53, *this);
+  return lock == unitio::RunLock::kLocked;
 }
 
 void Unit::unregister() {
@@ -147,7 +171,8 @@ int InputFile::tryOpen(int unitNumber, std::string_view name) {
   if (full.size() > unitio::kMaxFullPath) return 43;
   if (unitio::holdsNul(name)) return 30;
   std::string path{name};
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A named pipe waits here for its writer: a signal meanwhile ends the run.
+  const int fd = static_cast<int>(endingOnSignal([&] { return long{::open(path.c_str(), O_RDONLY | O_CLOEXEC)}; }));
   if (fd < 0) {
     int error = errno;
     return error == ENOENT ? 29 : (error == EACCES || error == EPERM) ? 9 : 30;
@@ -159,6 +184,7 @@ int InputFile::tryOpen(int unitNumber, std::string_view name) {
   }
   unitio::rememberFileOf(fd);
   fd_ = fd;
+  waits_ = !S_ISREG(info.st_mode);
   eof_ = false;
   readError_ = 0;
   data_.clear();
@@ -168,8 +194,11 @@ int InputFile::tryOpen(int unitNumber, std::string_view name) {
   return 0;
 }
 
+bool InputFile::lockForRun() { return open_ && lockRunOn(fd_); }
+
 void InputFile::openConsoleInput() {
   fd_ = STDIN_FILENO;
+  waits_ = false;
   eof_ = false;
   readError_ = 0;
   data_.clear();
@@ -191,7 +220,10 @@ bool InputFile::fill() {
   const bool console = fd_ == STDIN_FILENO;
   if (console) beginConsoleWait();
   for (;;) {
-    ssize_t n = ::read(fd_, block, sizeof block);
+    // A named pipe whose writer stays silent: a signal ends the run there.
+    const ssize_t n = waits_ && !console
+                          ? static_cast<ssize_t>(endingOnSignal([&] { return long{::read(fd_, block, sizeof block)}; }))
+                          : ::read(fd_, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
     if (console) endConsoleWait();
     if (n < 0) readError_ = 39;
@@ -333,7 +365,7 @@ void ConsoleOutput::writeRecordBlock(std::string_view block) {
   if (block.size() >= kBlock) {
     flush();
     pollInterruption();
-    writeAll(STDOUT_FILENO, block.data(), block.size());
+    if (writeAll(STDOUT_FILENO, block.data(), block.size()) < block.size() && !runIsEnding()) failWrite();
     return;
   }
   buffer_.append(block);
@@ -349,15 +381,31 @@ void ConsoleOutput::endPendingLine() {
 }
 
 void ConsoleOutput::flush() {
-  release();
-  // Console output that cannot be shown is lost; the run and its files go on.
-  writeAll(STDOUT_FILENO, buffer_.data(), buffer_.size());
-  buffer_.clear();
+  if (!send() && !runIsEnding()) failWrite();
 }
 
-void ConsoleOutput::closeAtEnd(bool) {
+bool ConsoleOutput::send() {
+  release();
+  const bool sent = writeAll(STDOUT_FILENO, buffer_.data(), buffer_.size()) == buffer_.size();
+  buffer_.clear();
+  return sent;
+}
+
+void ConsoleOutput::failWrite() {
+  // Shown output (a terminal, even one hung up since: EIO) and a pipe or a
+  // socket whose reader has gone are lost, and the run and its files go on.
+  // Standard output kept in a file or on a device is the run's record:
+  // error 38, with nothing cut from it (it may be shared).
+  if (terminal_) return;
+  struct stat info {};
+  if (::fstat(STDOUT_FILENO, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return;
+  if (S_ISCHR(info.st_mode) && ::isatty(STDOUT_FILENO) == 0 && errno == EIO) return;
+  reportRunTimeError(38, *this);
+}
+
+void ConsoleOutput::closeAtEnd(bool reportFailure) {
   endPendingLine();
-  flush();
+  if (!send() && reportFailure) failWrite();
 }
 
 // --------------------------------------------------------------- InternalText

@@ -43,6 +43,10 @@ class Unit {
   ~Unit() = default;
   void registerOpen(int number, std::string fullPath);
   void unregister();
+  // The run's lock on the file of `fd` (unitio::lockForRun): true when the
+  // run holds it, false when the file cannot carry it; error 53 for this
+  // unit when another run holds it.
+  bool lockRunOn(int fd) const;
 
   int number_ = 0;
   std::string fullPath_;
@@ -80,10 +84,10 @@ class OutputFile final : public Unit, public RecordSink {
 
   // Takes the run's exclusive lock on this file (the listing) and keeps it
   // until the process ends, also after the file is closed. When another run
-  // holds it: run-time error 53 ("file in use by another run"). A file
-  // system that has no locks runs without one, and so does a listing that is
-  // no regular file (/dev/null).
-  void lockForRun();
+  // holds it: run-time error 53 ("file in use by another run"). Returns
+  // false when the file cannot carry the lock: a listing that is no regular
+  // file (/dev/null), a file system that refuses locks.
+  bool lockForRun();
 
   // Formatted record: the characters, then CR LF.
   void writeRecord(std::string_view record) override;
@@ -114,6 +118,8 @@ class OutputFile final : public Unit, public RecordSink {
   [[noreturn]] void failWrite();
 
   int fd_ = -1;
+  bool waits_ = false;        // no regular file: a write may wait for a reader
+  bool abandoned_ = false;    // a signal ended the run within a write
   bool cut_ = false;          // the old remainder has been cut off
   std::uint64_t written_ = 0; // bytes of whole records in the file
   std::string buffer_;
@@ -134,6 +140,9 @@ class InputFile final : public Unit {
   [[nodiscard]] int tryOpen(int unitNumber, std::string_view name);
   // Standard input as an input unit (the console).
   void openConsoleInput();
+
+  // The run's lock on this file (the deck), as OutputFile::lockForRun.
+  bool lockForRun();
 
   // The next line without its line feed and without a carriage return right
   // before it; a last line without a line feed counts as a line. Returns
@@ -157,6 +166,7 @@ class InputFile final : public Unit {
   bool fill();
 
   int fd_ = -1;
+  bool waits_ = false;  // no regular file: a read may wait for a writer
   bool eof_ = false;
   int readError_ = 0;
   std::string data_;       // bytes read but not yet handed out
@@ -173,7 +183,10 @@ class InputFile final : public Unit {
 // On a terminal, a "+" record that the next "+" record would overprint
 // within the same 1/30 s, and cover whole, is left out: the screen shows the
 // same final state, and a run of many progress records is not paced by the
-// terminal. Redirected or piped, every record is written.
+// terminal. Redirected or piped, every record is written. A write the system
+// refuses is run-time error 38 when standard output is a regular file or a
+// device other than a terminal (not while the run is already ending); on a
+// terminal, a pipe or a socket the output is lost and the run goes on.
 class ConsoleOutput final : public Unit, public RecordSink {
  public:
   static ConsoleOutput &instance();
@@ -191,6 +204,11 @@ class ConsoleOutput final : public Unit, public RecordSink {
  private:
   ConsoleOutput();
   void emit(std::string_view text);
+  // The buffer to standard output; false when the system refused some of it.
+  bool send();
+  // A refused write: error 38 on unit 6 where standard output keeps what
+  // the run writes (a regular file, a device other than a terminal).
+  void failWrite();
 
   // Shows the held "+" record, if any.
   void release();

@@ -5,11 +5,17 @@
 // matching status, and every file it wrote ends on a complete record.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "driver/deck-fixture.h"
@@ -201,6 +207,193 @@ TEST(Environment, ListingsOnDevNullDoNotShareALock) {
   starter.join();
   EXPECT_EQ(first.run.status, 0) << first.run.err;
   EXPECT_EQ(second.run.status, 0) << second.run.err;
+}
+
+// Whether some process holds a lock (flock) on the file, as /proc/locks
+// lists them: "1: FLOCK  ADVISORY  WRITE 3338 00:19:1234 0 EOF".
+bool someoneLocks(const fs::path &file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(info.st_ino);
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, kind, mode, access, pid, id;
+    words >> number >> kind >> mode >> access >> pid >> id;
+    if (kind == "FLOCK" && id.size() > inode.size() && id.ends_with(inode)) return true;
+  }
+  return false;
+}
+
+// Listings on /dev/null leave the lock to the deck: a second run of the job
+// stops with error 53 for the deck and touches nothing; the first, held at
+// its curve file (a named pipe) until the second has ended, then completes.
+TEST(Environment, TwoRunsOfOneJobWithTheListingOnDevNull) {
+  const Deck deck;
+  const JobOutput complete = completeRun(deck);
+  TempDir dir;
+  writeFile(dir / "case.INP", deck.text());
+  fs::create_symlink("/dev/null", dir / "case.LST");
+  ASSERT_EQ(::mkfifo((dir / "case.OBS").c_str(), 0600), 0);
+  TimedRun first;
+  std::thread starter([&] { first = runProgramWithin(builtProgram(), dir.path(), "case\n", 120s); });
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!someoneLocks(dir / "case.INP") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  const TimedRun second = runProgramWithin(builtProgram(), dir.path(), "case\n", 120s);
+  // The first run's curves, read to their end once the second has ended.
+  std::string curves;
+  const int fifo = ::open((dir / "case.OBS").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  char block[4096];
+  for (ssize_t n; (n = ::read(fifo, block, sizeof block)) > 0;) curves.append(block, static_cast<std::size_t>(n));
+  ::close(fifo);
+  starter.join();
+  EXPECT_EQ(second.run.status, 53) << second.run.err;
+  EXPECT_EQ(second.run.err, reportLine(53, "file in use by another run", 55,
+                                       fs::canonical(dir.path()) / "case.INP"));
+  EXPECT_EQ(first.run.status, 0) << first.run.err;
+  EXPECT_EQ(curves, complete.files.at("case.OBS"));
+  for (const char *name : {"case.CNF", "case.MSH", "case.ASC", "case.UCN"})
+    EXPECT_EQ(readFile(dir / name), complete.files.at(name)) << name;
+}
+
+// Standard output kept in a file or on a device is part of the run's record:
+// a console record that cannot be written there is error 38 on unit 6, the
+// job files end on their records and nothing is cut from standard output
+// (it may be shared). A pipe whose reader has gone loses the records only.
+TEST(Environment, ConsoleThatCannotBeWritten) {
+  const std::string prlimit = "/usr/bin/prlimit";
+  const std::string kConsoleReport = "kolvex5i: severe (38): error during write, unit 6, file stdout\r\n";
+  Deck manyTimes;  // 30000 curve times: some 420 kB of console records
+  manyTimes.observations = "1\n50.0 0.0 2.5\n0.0 29999.0 1.0\n";
+  manyTimes.distributions = "0\n";
+  constexpr std::size_t kLimit = 2 << 20;
+  const struct {
+    const char *name;
+    Deck deck;
+    std::string script;
+    std::size_t before;  // bytes already in console.txt (the console's file)
+    int status;
+    bool filesComplete;  // else each file is the start of the complete one
+  } kCases[]{
+      {"on /dev/full: at the prompt, before any job file", Deck{}, "exec \"$@\" >/dev/full", 0, 38, false},
+      {"appended to a file at its size limit at the end of the run", Deck{},
+       "exec " + prlimit + " --fsize=" + std::to_string(kLimit) + " \"$@\" >>console.txt", kLimit - 250, 38, true},
+      {"appended to a file at its size limit within the curves", manyTimes,
+       "exec " + prlimit + " --fsize=" + std::to_string(kLimit) + " \"$@\" >>console.txt", kLimit - 250, 38, false},
+      {"a pipe whose reader has gone", manyTimes,
+       "mkfifo pipe && { { exec 3<pipe; exec 3<&-; } & exec \"$@\" >pipe; }", 0, 0, true},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.script.find(prlimit) != std::string::npos && ::access(prlimit.c_str(), X_OK) != 0) {
+      std::cout << "skipped: no " << prlimit << " to set a file size limit\n";
+      continue;
+    }
+    const JobOutput complete = completeRun(c.deck);
+    TempDir dir;
+    writeFile(dir / "case.INP", c.deck.text());
+    const std::string before(c.before, '#');
+    if (c.before > 0) writeFile(dir / "console.txt", before);
+    const TimedRun run = runProgramWithin(throughShell(c.script), dir.path(), "case\n", 300s);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.run.status, c.status) << run.run.err;
+    const std::string console = c.before > 0 ? readFile(dir / "console.txt") : run.run.out;
+    if (c.status == 38) {
+      EXPECT_EQ(run.run.err, kConsoleReport);
+    }
+    // Nothing cut: what was there stays, and the run's records follow it.
+    EXPECT_EQ(console.substr(0, c.before), before);
+    if (c.before > 0) {
+      EXPECT_GT(console.size(), c.before);
+    }
+    for (const auto &[name, bytes] : complete.files) {
+      if (!fs::exists(dir / name)) {
+        EXPECT_FALSE(c.filesComplete) << name << " is missing";
+        continue;
+      }
+      const std::string got = readFile(dir / name);
+      if (c.filesComplete) {
+        EXPECT_EQ(got, bytes) << name;
+      } else {
+        EXPECT_TRUE(endsOnARecord(name, got)) << name << " ends inside a record";
+        EXPECT_EQ(got, bytes.substr(0, got.size())) << name;
+      }
+    }
+  }
+}
+
+// Whether the process waits on a named pipe or a pipe, as the kernel names
+// the place (/proc/PID/wchan): the open of a FIFO waits for its partner
+// (wait_for_partner), a read or a write for the other end (pipe_read,
+// pipe_write, anon_pipe_read, ...). Under qemu-i386 the emulator's main
+// thread makes the program's calls, so its wait shows the same.
+bool waitsOnAPipe(int pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where.find("partner") != std::string::npos || where.find("pipe") != std::string::npos ||
+         where.find("fifo") != std::string::npos;
+}
+
+// A deck or a job file that is a named pipe can make a run wait without end:
+// the first signal ends it there, as at a record boundary, with its line.
+TEST(Environment, ASignalEndsARunThatWaitsOnANamedPipe) {
+  Deck grid;  // 41000 nodes: some 2 MB of .ASC at its one time
+  grid.distributions = "1\n500\n0 99 1\n-20 20 1\n0 9 1\n";
+  const JobOutput complete = completeRun(grid);
+  const std::string deckText = grid.text();
+  const struct {
+    const char *name;
+    const char *fifo;
+    bool partner;  // the test holds the pipe open at both ends (and is silent)
+    int signal;
+    const char *signalName;
+    std::vector<std::string> jobFiles;  // that the run has written by then
+  } kCases[]{
+      {"the deck without a writer", "case.INP", false, SIGINT, "SIGINT", {}},
+      {"the deck whose writer stays silent", "case.INP", true, SIGTERM, "SIGTERM", {"case.LST"}},
+      {"the curves without a reader", "case.OBS", false, SIGHUP, "SIGHUP", {"case.LST"}},
+      {"the text distributions whose reader stopped", "case.ASC", true, SIGINT, "SIGINT",
+       {"case.LST", "case.OBS", "case.CNF", "case.MSH", "case.UCN"}},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path fifo = dir / c.fifo;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    if (std::string(c.fifo) != "case.INP") writeFile(dir / "case.INP", deckText);
+    int partner = -1;
+    if (c.partner) {
+      partner = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+      ASSERT_GE(partner, 0);
+      // The first lines of the deck, then silence.
+      if (std::string(c.fifo) == "case.INP") {
+        ASSERT_EQ(::write(partner, deckText.data(), 40), 40);
+      }
+    }
+    Program program = builtProgram();
+    program.arguments = {"case"};
+    const TimedRun run = runProgramWithin(program, dir.path(), "", 60s, SignalAt{c.signal, 0ms, waitsOnAPipe});
+    if (partner >= 0) ::close(partner);
+    ASSERT_FALSE(run.timedOut) << "the run went on after the signal";
+    EXPECT_EQ(run.signal, c.signal);
+    EXPECT_EQ(run.run.err, "kolvex5i: interrupted by signal " + std::to_string(c.signal) + " (" +
+                               c.signalName + ")\r\n");
+    for (const char *name : kJobFiles) {
+      if (name == std::string(c.fifo)) continue;
+      const bool written = std::find(c.jobFiles.begin(), c.jobFiles.end(), name) != c.jobFiles.end();
+      if (!written) {
+        EXPECT_TRUE(!fs::exists(dir / name) || fs::file_size(dir / name) == 0) << name;
+        continue;
+      }
+      const std::string got = readFile(dir / name);
+      const std::string &want = complete.files.at(name);
+      EXPECT_TRUE(endsOnARecord(name, got)) << name << " ends inside a record";
+      EXPECT_EQ(got, want.substr(0, got.size())) << name;
+    }
+  }
 }
 
 TEST(Environment, ASignalEndsTheRunAtARecordBoundary) {

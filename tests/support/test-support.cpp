@@ -162,7 +162,8 @@ TimedRun runProgramWithin(const Program &program, const fs::path &dir, const std
     }
     pid_t done = ::wait4(child, &wstatus, WNOHANG, &usage);
     if (done == child) break;
-    if (!signalled && std::chrono::steady_clock::now() >= start + interruption.after) {
+    if (!signalled && std::chrono::steady_clock::now() >= start + interruption.after &&
+        (!interruption.when || interruption.when(child))) {
       ::kill(child, interruption.signal);
       signalled = true;
     }

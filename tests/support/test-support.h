@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,10 +105,12 @@ TimedRun runProgramWithin(const Program &program, const std::filesystem::path &d
                           const std::string &input, std::chrono::milliseconds limit);
 
 // A signal sent to the program once it has run for `after` (it has ended by
-// then: nothing is sent).
+// then: nothing is sent) and, when `when` is set, once `when` holds of the
+// program's process id (asked every few milliseconds until the limit).
 struct SignalAt {
   int signal = 0;
   std::chrono::milliseconds after{0};
+  std::function<bool(int pid)> when{};
 };
 TimedRun runProgramWithin(const Program &program, const std::filesystem::path &dir,
                           const std::string &input, std::chrono::milliseconds limit,
