@@ -3,35 +3,69 @@
 // land in one node order, x fastest, z slowest.
 #include "job/distribution-stream.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <optional>
 #include <string>
 
+#include "job/job-consistency.h"
 #include "job/result-file-reading.h"
+#include "recordio/format-spec.h"
+#include "recordio/record-pattern.h"
 
 namespace kolvex::job {
 
 namespace fs = std::filesystem;
 
-struct DistributionStream::Files {
-  std::optional<RecordReader> ucn;
-  std::optional<LineReader> asc;
-};
-
 namespace {
+
+// A node line of .ASC as the program writes it: x, y, z and the value.
+constexpr FormatSpec kNodeLine{R"(7X, 5(1X, 1P, E12.3))"};
+// The margin and the three coordinates' fields.
+constexpr std::size_t kCoordinateColumns = kMargin + 3 * kFieldWidth;
 
 std::size_t nodesOfLayer(const Grid &grid) {
   return static_cast<std::size_t>(grid.NX) * static_cast<std::size_t>(grid.NY);
 }
 
+// The first node of the largest value, NaN passed over; the first node when
+// every value is NaN.
+std::size_t largestNode(const std::vector<double> &C) {
+  std::size_t best = 0;
+  bool found = false;
+  for (std::size_t n = 0; n < C.size(); ++n) {
+    if (std::isnan(C[n]) || (found && !(C[n] > C[best]))) continue;
+    best = n;
+    found = true;
+  }
+  return best;
+}
+
 }  // namespace
+
+struct DistributionStream::Files {
+  std::optional<RecordReader> ucn;
+  std::optional<LineReader> asc;
+  // .ASC: a node line with the deck's coordinates placed, and each
+  // coordinate's field text.
+  RecordPattern node{kNodeLine, 4};
+  std::string line;
+  std::vector<std::string> x, y, z;
+};
 
 DistributionStream::DistributionStream(const DistributionSource &source, const Grid &grid,
                                        const RunInput &deck)
-    : grid_(grid), deck_(deck), files_(std::make_unique<Files>()) {
+    : run_(source.run), grid_(grid), deck_(deck), files_(std::make_unique<Files>()) {
   if (source.binary) {
     files_->ucn.emplace(source.path);
   } else {
     files_->asc.emplace(source.path);
+    Files &f = *files_;
+    f.line = f.node.text().substr(0, f.node.size() - 2);
+    for (double v : grid.X) f.x.push_back(f.node.fieldText(0, v));
+    for (double v : grid.Y) f.y.push_back(f.node.fieldText(1, v));
+    for (double v : grid.Z) f.z.push_back(f.node.fieldText(2, v));
   }
 }
 
@@ -44,6 +78,8 @@ bool DistributionStream::next(NodeValues &time) {
     } else if (std::string line; files_->asc->next(line)) {
       failAt(files_->asc->path(), files_->asc->number(),
              "a line beyond the deck's " + counted(deck_.NTIMES, "distribution time"));
+    } else {
+      files_->asc->expectEnded();
     }
     ++n_;  // checked once
     return false;
@@ -90,6 +126,18 @@ void DistributionStream::readLayers(NodeValues &time) {
       for (int i = 0; i < grid.NX; ++i) to[i] = floatAt(values + 4 * static_cast<std::size_t>(i));
     }
   }
+  if (!run_) return;
+  // In the file's order the first node is the top layer's largest y row's
+  // first, the last the bottom layer's smallest y row's last.
+  const std::size_t NX = static_cast<std::size_t>(grid.NX);
+  const std::size_t first = NX * (static_cast<std::size_t>(grid.NY) - 1 +
+                                  static_cast<std::size_t>(grid.NY) * (static_cast<std::size_t>(grid.NZ) - 1));
+  std::vector<NodeCheck> checks;
+  for (std::size_t node : {largestNode(time.C), first, NX - 1}) {
+    if (std::any_of(checks.begin(), checks.end(), [&](const NodeCheck &c) { return c.node == node; })) continue;
+    checks.push_back({node, 0, {}, std::bit_cast<std::uint32_t>(static_cast<float>(time.C[node]))});
+  }
+  checkNodeValues(file.path(), true, grid, *run_, time.n, time.T, checks);
 }
 
 void DistributionStream::readLines(NodeValues &time) {
@@ -108,6 +156,8 @@ void DistributionStream::readLines(NodeValues &time) {
                ", " + shown(time.T));
   }
   const std::size_t NX = static_cast<std::size_t>(grid.NX), NY = static_cast<std::size_t>(grid.NY);
+  NodeCheck largest, firstNode, lastNode;  // in the file's order
+  double largestValue = 0;
   for (std::size_t i = 0; i < NX; ++i) {
     for (std::size_t j = 0; j < NY; ++j) {
       for (std::size_t k = 0; k < static_cast<std::size_t>(grid.NZ); ++k) {
@@ -116,10 +166,39 @@ void DistributionStream::readLines(NodeValues &time) {
                  "missing: the file ends inside the block of time " + shown(time.T) +
                      ": the run did not finish");
         }
-        time.C[i + NX * (j + NY * k)] = lineFields(file, line, kMargin, 4)[3];
+        const std::size_t node = i + NX * (j + NY * k);
+        time.C[node] = lineFields(file, line, kMargin, 4)[3];
+        Files &f = *files_;
+        f.node.place(f.line.data(), 0, f.x[i]);
+        f.node.place(f.line.data(), 1, f.y[j]);
+        f.node.place(f.line.data(), 2, f.z[k]);
+        if (line.compare(0, kCoordinateColumns, f.line, 0, kCoordinateColumns) != 0) {
+          failAt(file.path(), file.number(),
+                 "the coordinates \"" + line.substr(kMargin, kCoordinateColumns - kMargin) +
+                     "\" are not the deck's node \"" + f.line.substr(kMargin, kCoordinateColumns - kMargin) +
+                     "\": the file is of another grid");
+        }
+        if (!run_) continue;
+        const double value = time.C[node];
+        const bool last = i + 1 == NX && j + 1 == NY && k + 1 == static_cast<std::size_t>(grid.NZ);
+        const bool larger = node == 0 || (!std::isnan(value) && (std::isnan(largestValue) || value > largestValue));
+        if (node != 0 && !last && !larger) continue;
+        const NodeCheck check{node, file.number(), line.substr(kCoordinateColumns + 1), 0};
+        if (node == 0) firstNode = check;
+        if (last) lastNode = check;
+        if (larger) {
+          largest = check;
+          largestValue = value;
+        }
       }
     }
   }
+  if (!run_) return;
+  std::vector<NodeCheck> checks{largest};
+  for (const NodeCheck &check : {firstNode, lastNode})
+    if (check.node != largest.node) checks.push_back(check);
+  if (checks.size() == 3 && checks[1].node == checks[2].node) checks.pop_back();
+  checkNodeValues(file.path(), false, grid, *run_, time.n, time.T, checks);
 }
 
 }  // namespace kolvex::job

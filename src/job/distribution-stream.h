@@ -12,12 +12,16 @@
 
 namespace kolvex::job {
 
+struct RunValues;
+
 // Where a job's distributions are read from: JOBID.UCN, whose values are the
 // run's 4-byte floats, or JOBID.ASC (four significant digits) when there is
-// no .UCN.
+// no .UCN; and, from the job reader, how the run evaluated its values, to
+// check some of them against (job-consistency.h).
 struct DistributionSource {
   std::filesystem::path path;
   bool binary = true;  // .UCN
+  std::shared_ptr<const RunValues> run;  // none: values not checked
 };
 
 // One distribution time, every node.
@@ -33,8 +37,11 @@ struct NodeValues {
 //   NodeValues time;
 //   while (stream.next(time)) use(time);
 // next() throws JobError naming the file and its line or record when a time
-// is missing, damaged or not the deck's, and, after the deck's last time,
-// when the file holds more.
+// is missing, damaged or not the deck's, when a line of .ASC has other
+// coordinates than the deck's node or the file is cut before its last CR
+// LF, when (with the source's run) the time's largest node, first node or
+// last node in the file's order is not the value the run of the deck gives,
+// and, after the deck's last time, when the file holds more.
 class DistributionStream {
  public:
   DistributionStream(const DistributionSource &source, const Grid &grid, const RunInput &deck);
@@ -50,6 +57,7 @@ class DistributionStream {
   void readLayers(NodeValues &time);
   void readLines(NodeValues &time);
 
+  std::shared_ptr<const RunValues> run_;
   const Grid &grid_;
   const RunInput &deck_;
   std::unique_ptr<Files> files_;

@@ -3,13 +3,16 @@
 // file and its line.
 #include "job/job-results.h"
 
+#include <sys/stat.h>
+
 #include <array>
-#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "driver/job-files.h"
+#include "job/job-consistency.h"
 #include "job/job-deck.h"
 #include "job/job-domain.h"
 #include "job/result-file-reading.h"
@@ -49,7 +52,7 @@ std::optional<double> parseResultField(std::string_view field) {
   return value;
 }
 
-Curves readCurves(const fs::path &obsPath, const RunInput &deck) {
+Curves readCurves(const fs::path &obsPath, const RunInput &deck, CurveChecks *checks) {
   const int NOBS = deck.NOBS;
   const std::int32_t NBTC = countFromRange(deck.tMIN, deck.tMAX, deck.DELt);
   LineReader file{obsPath};
@@ -60,6 +63,10 @@ Curves readCurves(const fs::path &obsPath, const RunInput &deck) {
   if (NOBS == 10) blockShape.push_back(1);
   Curves curves;
   curves.C.resize(static_cast<std::size_t>(NOBS));
+  if (checks) {
+    checks->peak.assign(static_cast<std::size_t>(NOBS), {});
+    checks->last.assign(static_cast<std::size_t>(NOBS), {});
+  }
   std::string line;
   for (std::int32_t n = 1; n <= NBTC; ++n) {
     double T = static_cast<double>(n - 1) * deck.DELt + deck.tMIN;
@@ -69,8 +76,8 @@ Curves readCurves(const fs::path &obsPath, const RunInput &deck) {
                "missing: the deck gives " + counted(NBTC, "curve time") + ", the file ends after " +
                    std::to_string(n - 1) + ": the run did not finish");
       }
-      std::array<double, kMaxFields> values =
-          lineFields(file, line, b == 0 ? kMargin : 0, blockShape[b]);
+      const int margin = b == 0 ? kMargin : 0;
+      std::array<double, kMaxFields> values = lineFields(file, line, margin, blockShape[b]);
       std::size_t first = 0;
       if (b == 0) {
         if (!sameShownTime(values[0], T)) {
@@ -81,8 +88,19 @@ Curves readCurves(const fs::path &obsPath, const RunInput &deck) {
         first = 1;
       }
       std::size_t point = b == 0 ? 0 : 4 + 5 * (b - 1);
-      for (std::size_t f = first; f < static_cast<std::size_t>(blockShape[b]); ++f, ++point)
-        curves.C[point].push_back(values[f]);
+      for (std::size_t f = first; f < static_cast<std::size_t>(blockShape[b]); ++f, ++point) {
+        std::vector<double> &C = curves.C[point];
+        if (checks) {
+          // The field's 12 characters after its blank; the peak is the
+          // first of the largest values.
+          const FieldText field{C.size(), file.number(),
+                                line.substr(static_cast<std::size_t>(margin) + kFieldWidth * f + 1, kFieldWidth - 1)};
+          const FieldText &peak = checks->peak[point];
+          if (C.empty() || values[f] > C[peak.index]) checks->peak[point] = field;
+          checks->last[point] = field;
+        }
+        C.push_back(values[f]);
+      }
     }
     curves.T.push_back(T);
   }
@@ -90,6 +108,7 @@ Curves readCurves(const fs::path &obsPath, const RunInput &deck) {
     failAt(obsPath, file.number(),
            "a line beyond the deck's " + counted(std::max(NBTC, 0), "curve time"));
   }
+  file.expectEnded();
   return curves;
 }
 
@@ -114,6 +133,7 @@ void checkGridDescription(const fs::path &cnfPath, const Grid &grid) {
                std::to_string(grid.NZ) + " x " + std::to_string(grid.NY) + " x " +
                std::to_string(grid.NX));
   }
+  checkGridEntries(cnfPath, grid);
 }
 
 Distribution planesOf(const NodeValues &time, const Grid &grid) {
@@ -131,18 +151,34 @@ Distribution planesOf(const NodeValues &time, const Grid &grid) {
   return d;
 }
 
+// A file's modification time as the file system holds it, in seconds and
+// nanoseconds: any time stamp, also one past the year 2262, where a
+// nanosecond count of 64 bits ends.
+struct ModificationTime {
+  std::int64_t seconds = 0;
+  long nanoseconds = 0;
+};
+
+std::optional<ModificationTime> modificationTime(const fs::path &path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return ModificationTime{static_cast<std::int64_t>(status.st_mtim.tv_sec), status.st_mtim.tv_nsec};
+}
+
 // A result file older than the job's listing by more than a second was not
 // written by the run that wrote the listing: a later run stopped before it
 // reached that file (a check, a report, an interruption), and the file is an
 // earlier run's. A copy (cp -r, a checkout) writes all files within a second.
 void checkSameRun(const fs::path &result, const fs::path &listing) {
-  std::error_code error;
-  const auto listed = fs::last_write_time(listing, error);
-  if (error) return;
-  const auto written = fs::last_write_time(result, error);
-  if (error) return;
-  if (written + std::chrono::seconds(1) < listed) {
-    const auto behind = std::chrono::duration_cast<std::chrono::seconds>(listed - written).count();
+  const std::optional<ModificationTime> listed = modificationTime(listing);
+  const std::optional<ModificationTime> written = modificationTime(result);
+  if (!listed || !written || written->seconds >= listed->seconds) return;
+  // The difference of two 64-bit second counts, exact as an unsigned one.
+  const std::uint64_t seconds =
+      static_cast<std::uint64_t>(listed->seconds) - static_cast<std::uint64_t>(written->seconds);
+  const bool borrow = listed->nanoseconds < written->nanoseconds;
+  if (seconds > 1 || (seconds == 1 && !borrow && listed->nanoseconds > written->nanoseconds)) {
+    const std::uint64_t behind = seconds - (borrow ? 1 : 0);
     throw JobError(fileLabel(result) + ": older than " + fileLabel(listing) + " by " +
                    std::to_string(behind) +
                    " s: it comes from an earlier run of the job, not from the run that wrote the listing");
@@ -157,9 +193,13 @@ OpenedJob openJob(const fs::path &base) {
   job.jobName = base.filename().string();
   fs::path deckPath = withExtension(".INP");
   job.deck = readJobDeck(deckPath);
-  job.domain = readJobDomain(withExtension(".LST"), job.deck);
+  const fs::path listing = withExtension(".LST");
+  job.domain = readJobDomain(listing, job.deck);
   checkJobDeck(deckPath, job.deck, job.domain);
+  checkListingEcho(listing, deckPath, job.deck);
+  job.evaluation = evaluationOf(listing);
   const RunInput &deck = job.deck;
+  auto run = std::make_shared<const RunValues>(runValuesOf(deck, job.domain, job.evaluation));
 
   bool asksForCurves = deck.NOBS >= 1 && countFromRange(deck.tMIN, deck.tMAX, deck.DELt) >= 1;
   if (asksForCurves) {
@@ -168,14 +208,15 @@ OpenedJob openJob(const fs::path &base) {
       throw JobError(fileLabel(obs) + ": no such file, but the deck asks for breakthrough curves at " +
                      counted(deck.NOBS, "point"));
     }
-    checkSameRun(obs, withExtension(".LST"));
-    job.curves = readCurves(obs, deck);
+    checkSameRun(obs, listing);
+    CurveChecks checks;
+    job.curves = readCurves(obs, deck, &checks);
+    checkCurveValues(obs, deck, *run, checks);
   }
 
   if (deck.NTIMES >= 1) {
     job.grid = gridOf(deck);
     fs::path ucn = withExtension(".UCN"), asc = withExtension(".ASC"), cnf = withExtension(".CNF");
-    const fs::path listing = withExtension(".LST");
     if (fs::is_regular_file(cnf)) {
       checkSameRun(cnf, listing);
       checkGridDescription(cnf, job.grid);
@@ -183,10 +224,10 @@ OpenedJob openJob(const fs::path &base) {
     }
     if (fs::is_regular_file(ucn)) {
       checkSameRun(ucn, listing);
-      job.distributions = DistributionSource{ucn, true};
+      job.distributions = DistributionSource{ucn, true, run};
     } else if (fs::is_regular_file(asc)) {
       checkSameRun(asc, listing);
-      job.distributions = DistributionSource{asc, false};
+      job.distributions = DistributionSource{asc, false, run};
     } else {
       throw JobError(fileLabel(ucn) + ": no such file, nor " + fileLabel(asc) +
                      ", but the deck asks for distributions at " + counted(deck.NTIMES, "time"));

@@ -16,6 +16,7 @@
 #include "driver/run-input.h"
 #include "job/distribution-stream.h"
 #include "job/job-error.h"
+#include "job/job-evaluation.h"
 #include "job/job-grid.h"
 #include "solution/solution-parameters.h"
 
@@ -49,6 +50,7 @@ struct OpenedJob {
   std::string jobName;  // the JOBID without its directory
   RunInput deck;
   Domain domain;                 // the no-flux boundaries of the run
+  JobEvaluation evaluation = JobEvaluation::kGaussRule;  // as the listing tells
   std::optional<Curves> curves;  // when the deck asks for curve times
   Grid grid;                     // when the deck asks for distributions
   std::optional<DistributionSource> distributions;  // likewise
@@ -58,16 +60,22 @@ struct OpenedJob {
 // Opens job `base` (the JOBID: a path without extension, e.g.
 // "examples/run/plume"). Throws JobError when the deck is missing,
 // unreadable or refused by the program's checks, when the listing is missing
-// or its no-flux lines do not read, when a result file the
-// deck asks for is missing, or when .OBS or .CNF does not read. A deck that
-// asks for no result at all opens with neither curves nor distributions.
+// or its no-flux lines do not read, when the listing's echo of the deck is
+// not the deck (job-consistency.h: the results are then another deck's),
+// when a result file the deck asks for is missing or older than the listing
+// (an earlier run's), when .OBS or .CNF does not read or is not of the
+// deck's run (.OBS cut before its last CR LF, a value at a point's peak or
+// last time that the run of the deck does not give, .CNF of another grid).
+// A deck that asks for no result at all opens with neither curves nor
+// distributions. A job needs its listing: without one, neither its domain
+// nor its evaluation is known.
 OpenedJob openJob(const std::filesystem::path &base);
 
 // Reads everything of job `base` (the JOBID: a path without extension, e.g.
 // "examples/run/plume"). Only the results the deck asks for are read, and
 // each must be there and match the deck. Throws JobError as openJob does,
-// when a distribution file does not read, or when the deck asks for no
-// result at all.
+// when a distribution file does not read or is not of the deck's run
+// (DistributionStream), or when the deck asks for no result at all.
 JobResults readJobResults(const std::filesystem::path &base);
 
 // One 13-character field of a result file: "    1.234E+04" -> 12340,
@@ -77,7 +85,9 @@ JobResults readJobResults(const std::filesystem::path &base);
 std::optional<double> parseResultField(std::string_view field);
 
 // The readers of the single files, for a deck that passed the checks.
-Curves readCurves(const std::filesystem::path &obsPath, const RunInput &deck);
+// With `checks`, the fields that checkCurveValues compares are noted there.
+struct CurveChecks;
+Curves readCurves(const std::filesystem::path &obsPath, const RunInput &deck, CurveChecks *checks = nullptr);
 void checkGridDescription(const std::filesystem::path &cnfPath, const Grid &grid);
 
 // The two planes of one distribution time.

@@ -51,9 +51,14 @@ LineReader::LineReader(const fs::path &path) : path_(path), in_(path, std::ios::
 
 bool LineReader::next(std::string &line) {
   if (!std::getline(in_, line)) return false;
+  ended_ = !in_.eof();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ++number_;
   return true;
+}
+
+void LineReader::expectEnded() const {
+  if (!ended_) failAt(path_, number_, "the line has no CR LF: the file was cut");
 }
 
 std::array<double, kMaxFields> lineFields(const LineReader &file, std::string_view line, int margin,

@@ -48,11 +48,16 @@ class LineReader {
   bool next(std::string &line);
   std::size_t number() const { return number_; }  // of the line last read
   const std::filesystem::path &path() const { return path_; }
+  // After the last line: fails unless it ended with its line feed, as every
+  // record the program writes does ("plume.OBS, line 7: the line has no CR
+  // LF: the file was cut").
+  void expectEnded() const;
 
  private:
   std::filesystem::path path_;
   std::ifstream in_;
   std::size_t number_ = 0;
+  bool ended_ = true;  // the line last read ended with a line feed
 };
 
 // The values of one fixed-column line: a blank margin, then exactly `count`
@@ -73,6 +78,7 @@ class RecordReader {
   const std::string &next(std::size_t want);
   // Past the records read: anything left is a record too many, told by `why`.
   void expectEnd(const std::string &why);
+  const std::filesystem::path &path() const { return path_; }
 
  private:
   bool read(char *to, std::size_t count);

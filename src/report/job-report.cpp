@@ -3,9 +3,7 @@
 // no partial report.
 #include "report/job-report.h"
 
-#include "driver/job-files.h"
 #include "job/job-results.h"
-#include "report/job-evaluation.h"
 #include "solution/grid-evaluator.h"
 
 namespace kolvex::report {
@@ -17,7 +15,7 @@ JobReport reportJob(const std::string &jobId, std::optional<double> threshold, R
   report.deck = job.deck;
   report.threshold = threshold;
   const RunInput &deck = report.deck;
-  if (evaluationOf(jobFileName(jobId, ".LST")) == JobEvaluation::kAccurate)
+  if (job.evaluation == job::JobEvaluation::kAccurate)
     report.ruleCheck = RuleCheck::kAccurate;
   else if (!quadratureRuleAvailable(deck.NGAUSS))
     report.ruleCheck = RuleCheck::kNoRule;

@@ -7,12 +7,12 @@
 
 #include <filesystem>
 
-namespace kolvex::report {
+namespace kolvex::job {
 
 enum class JobEvaluation { kGaussRule, kAccurate };
 
-// From JOBID.LST; throws job::JobError when the listing is missing (the job
+// From JOBID.LST; throws JobError when the listing is missing (the job
 // reader requires it for the job's domain anyway).
 JobEvaluation evaluationOf(const std::filesystem::path &listing);
 
-}  // namespace kolvex::report
+}  // namespace kolvex::job
