@@ -240,15 +240,22 @@ TEST(Environment, TwoRunsOfOneJobWithTheListingOnDevNull) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!someoneLocks(dir / "case.INP") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
-  const TimedRun second = runProgramWithin(builtProgram(), dir.path(), "case\n", 120s);
-  // The first run's curves, read to their end once the second has ended.
+  TimedRun second;
   std::string curves;
-  const int fifo = ::open((dir / "case.OBS").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fifo, 0);
-  char block[4096];
-  for (ssize_t n; (n = ::read(fifo, block, sizeof block)) > 0;) curves.append(block, static_cast<std::size_t>(n));
-  ::close(fifo);
+  // Without the lock the first run has failed (or never started): it ends at
+  // its time limit, and nothing waits for it here.
+  const bool locked = someoneLocks(dir / "case.INP");
+  if (locked) {
+    second = runProgramWithin(builtProgram(), dir.path(), "case\n", 120s);
+    // The first run's curves, read to their end once the second has ended.
+    const int fifo = ::open((dir / "case.OBS").c_str(), O_RDONLY | O_CLOEXEC);
+    char block[4096];
+    for (ssize_t n; fifo >= 0 && (n = ::read(fifo, block, sizeof block)) > 0;)
+      curves.append(block, static_cast<std::size_t>(n));
+    if (fifo >= 0) ::close(fifo);
+  }
   starter.join();
+  ASSERT_TRUE(locked) << "the first run took no lock on its deck: " << first.run.err;
   EXPECT_EQ(second.run.status, 53) << second.run.err;
   EXPECT_EQ(second.run.err, reportLine(53, "file in use by another run", 55,
                                        fs::canonical(dir.path()) / "case.INP"));
