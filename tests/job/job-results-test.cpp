@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "conformance/case-run.h"
+#include "job/job-deck.h"
 #include "job/job-results.h"
 #include "support/test-support.h"
 
@@ -292,11 +293,13 @@ TEST(JobResults, TenPointsFillThreeLinesPerTime) {
     ten.push_back("    4.200E+01\r");
   }
   writeFile(dir / "case.OBS", joined(ten));
-  JobResults job = readJobResults(dir / "case");
-  ASSERT_TRUE(job.curves.has_value());
-  ASSERT_EQ(job.curves->C.size(), 10u);
-  for (double c : job.curves->C[9]) EXPECT_EQ(c, 42.0);
-  EXPECT_EQ(job.curves->C[4][0], *parseResultField(std::string_view{obs[1]}.substr(0, 13)));
+  // The tenth point's values are made by hand, not by a run of the deck:
+  // the curve reader alone, which the job reader would follow by its check
+  // of the values.
+  const Curves curves = readCurves(dir / "case.OBS", readJobDeck(dir / "case.INP"));
+  ASSERT_EQ(curves.C.size(), 10u);
+  for (double c : curves.C[9]) EXPECT_EQ(c, 42.0);
+  EXPECT_EQ(curves.C[4][0], *parseResultField(std::string_view{obs[1]}.substr(0, 13)));
 }
 
 TEST(ResultFields, ReadAsTheWriterRendersThem) {

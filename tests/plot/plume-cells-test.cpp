@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <random>
 
+#include "job/job-deck.h"
+#include "job/job-results.h"
+#include "plot/job-pictures.h"
 #include "plot/picture-render.h"
 
 namespace kolvex::test::plot {
@@ -174,20 +177,25 @@ TEST(PlumeCells, TheLargestGridStaysSmallAndShowsEveryNode) {
     }
   }
   writeFile(dir / "big.UCN", ucn);
-  // Of the listing the job reader takes the run's no-flux boundaries, named
-  // after the inflow block: this run had none.
-  writeFile(dir / "big.LST", "          SOURCE DECAY CONSTANT               =    0.000E+00\r\n\r\n");
-  ProgramRun run = runWith(plotProgram(), {"big"}, dir.path());
-  ASSERT_EQ(run.status, 0) << run.err;
-  for (const char *name : {"big-plume-1.svg", "big-plume-2.svg"}) {
-    std::uintmax_t size = fs::file_size(dir / name);
-    EXPECT_LT(size, 1000000u) << name;
-    std::cout << name << ": " << size << " bytes\n";
+  // The values are made by hand, not by a run of the deck, which the job
+  // reader refuses: the pictures are drawn in-process from the deck and the
+  // distribution file as the reader's parts read them.
+  job::JobResults results;
+  results.deck = job::readJobDeck(dir / "big.INP");
+  results.grid = job::gridOf(results.deck);
+  job::DistributionStream stream{job::DistributionSource{dir / "big.UCN", true, nullptr}, results.grid, results.deck};
+  for (job::NodeValues time; stream.next(time);) results.distributions.push_back(job::planesOf(time, results.grid));
+  const kolvex::plot::LogColourScale scale = kolvex::plot::plumeScale(results);
+  std::vector<std::string> pictures;
+  for (std::size_t n = 0; n < 2; ++n) {
+    pictures.push_back(kolvex::plot::drawPlumePicture(results, n, scale));
+    EXPECT_LT(pictures.back().size(), 1000000u) << "time " << n + 1;
+    std::cout << "big-plume-" << n + 1 << ".svg: " << pictures.back().size() << " bytes\n";
   }
   // The plan's cells, from its raster: a block of pixels per node, rows from
   // the largest y. Layer 1 is the top plane, z = 1, which is the plane
   // nearest the source's middle (z 0 to 4 has its middle at 2).
-  const std::string svg = readFile(dir / "big-plume-1.svg");
+  const std::string &svg = pictures[0];
   const PanelCells plan = cellsOf(svg, "plan", NX, NY);
   EXPECT_EQ(plan.across, 1);
   EXPECT_EQ(plan.up, 1);
