@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "export/export-error.h"
 
 namespace kolvex::exporter {
 
@@ -28,31 +27,15 @@ std::string shortestOf(T value) {
 std::string shortest(double value) { return shortestOf(value); }
 std::string shortest(float value) { return shortestOf(value); }
 
-CsvFile::CsvFile(const PendingFile &file) : label_(file.label()), buffer_(kBufferBytes) {
-  out_ = std::fopen(file.temporaryPath().c_str(), "wb");
-  if (!out_) fail();
-  std::setvbuf(out_, buffer_.data(), _IOFBF, buffer_.size());
-}
-
-CsvFile::~CsvFile() {
-  if (out_) std::fclose(out_);
-}
-
-void CsvFile::fail() const {
-  throw ExportError(label_ + ": cannot be written (" + std::strerror(errno) + ")");
-}
+CsvFile::CsvFile(job::ReplacingFile &file) : file_(file), out_(file.stream(kBufferBytes)) {}
 
 void CsvFile::write(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) fail();
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) throw job::OutputError(file_.failure(errno));
 }
 
-void CsvFile::close() {
-  std::FILE *out = out_;
-  out_ = nullptr;
-  if (std::fclose(out) != 0) fail();
-}
+void CsvFile::close() { file_.complete(); }
 
-void writeCurvesCsv(const PendingFile &pending, const job::OpenedJob &job) {
+void writeCurvesCsv(job::ReplacingFile &pending, const job::OpenedJob &job) {
   const RunInput &deck = job.deck;
   const job::Curves &curves = *job.curves;
   CsvFile file{pending};
@@ -69,7 +52,7 @@ void writeCurvesCsv(const PendingFile &pending, const job::OpenedJob &job) {
   file.close();
 }
 
-GridCsv::GridCsv(const PendingFile &pending, const job::OpenedJob &job)
+GridCsv::GridCsv(job::ReplacingFile &pending, const job::OpenedJob &job)
     : file_(pending), grid_(job.grid), floats_(job.distributions->binary) {
   for (double x : grid_.X) x_.push_back(shortest(x) + ",");
   for (double y : grid_.Y) y_.push_back(shortest(y) + ",");

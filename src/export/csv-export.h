@@ -16,27 +16,25 @@
 #include <string>
 #include <vector>
 
-#include "export/pending-file.h"
 #include "job/job-results.h"
+#include "job/replacing-file.h"
 
 namespace kolvex::exporter {
 
-// A CSV file being written through a large buffer; each failure is an
-// ExportError naming the file.
+// A CSV file being written through a large buffer into its temporary; each
+// failure is a job::OutputError naming the file.
 class CsvFile {
  public:
-  explicit CsvFile(const PendingFile &file);
-  ~CsvFile();
+  explicit CsvFile(job::ReplacingFile &file);
   CsvFile(const CsvFile &) = delete;
   CsvFile &operator=(const CsvFile &) = delete;
   void write(std::string_view text);
+  // Flushes and closes the temporary: it is then ready to be put in place.
   void close();
 
  private:
-  void fail() const;
-  std::string label_;
-  std::FILE *out_ = nullptr;
-  std::vector<char> buffer_;
+  job::ReplacingFile &file_;
+  std::FILE *out_;  // the file's stream (and buffer), which it closes
 };
 
 // The shortest text of a double or a float that reads back to it:
@@ -45,12 +43,12 @@ std::string shortest(double value);
 std::string shortest(float value);
 
 // JOBID-btc.csv of a job with curves, complete and closed.
-void writeCurvesCsv(const PendingFile &file, const job::OpenedJob &job);
+void writeCurvesCsv(job::ReplacingFile &file, const job::OpenedJob &job);
 
 // JOBID-grid.csv, one distribution time at a time.
 class GridCsv {
  public:
-  GridCsv(const PendingFile &file, const job::OpenedJob &job);
+  GridCsv(job::ReplacingFile &file, const job::OpenedJob &job);
   void put(const job::NodeValues &time);
   void close() { file_.close(); }
 

@@ -2,8 +2,10 @@
 // files beside its files. Exit status 0 when every file is written, 1 when a
 // job file is missing or damaged or an output cannot be written (one line
 // naming the file), 2 for a wrong command line. Nothing is put in place
-// unless everything was written: the distributions are read once, a time at
-// a time, and go to every file that wants them.
+// unless everything was written, and then all files together (a
+// job::ReplacingSet): the distributions are read once, a time at a time,
+// and go to every file that wants them. A signal removes the unfinished
+// files and ends the program by that signal.
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,17 +18,19 @@
 #include <vector>
 
 #include "export/csv-export.h"
-#include "export/export-error.h"
 #include "export/export-options.h"
 #include "export/netcdf-export.h"
-#include "export/pending-file.h"
+#include "job/companion-command-line.h"
+#include "job/companion-process.h"
 #include "job/job-results.h"
+#include "job/replacing-file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace kolvex::exporter;
 using kolvex::job::JobError;
+using kolvex::job::ReplacingSet;
 
 void writeText(std::FILE *to, const std::string &text) { std::fputs(text.c_str(), to); }
 
@@ -41,21 +45,18 @@ int exportJob(const ExportOptions &options) {
   kolvex::job::OpenedJob job = kolvex::job::openJob(fs::path{jobId});
   if (!job.curves && !job.distributions) throw JobError(noResults(job));
 
-  // Each output in the order it is written; all are put in place at the end.
-  std::vector<std::unique_ptr<PendingFile>> outputs;
-  auto pending = [&](const std::string &suffix) -> const PendingFile & {
-    outputs.push_back(std::make_unique<PendingFile>(jobId + suffix));
-    return *outputs.back();
-  };
+  // Each output in the order it is written; all are put in place together
+  // at the end.
+  ReplacingSet outputs;
   if (job.curves) {
-    if (options.netcdf) writeCurvesNetcdf(pending("-btc.nc"), job, options.units);
-    if (options.csv) writeCurvesCsv(pending("-btc.csv"), job);
+    if (options.netcdf) writeCurvesNetcdf(outputs.reserve(jobId + "-btc.nc"), job, options.units);
+    if (options.csv) writeCurvesCsv(outputs.add(jobId + "-btc.csv"), job);
   }
   if (job.distributions) {
     std::optional<GridNetcdf> nc;
     std::optional<GridCsv> csv;
-    if (options.netcdf) nc.emplace(pending(".nc"), job, options.units);
-    if (options.csv) csv.emplace(pending("-grid.csv"), job);
+    if (options.netcdf) nc.emplace(outputs.reserve(jobId + ".nc"), job, options.units);
+    if (options.csv) csv.emplace(outputs.add(jobId + "-grid.csv"), job);
     kolvex::job::DistributionStream stream{*job.distributions, job.grid, job.deck};
     kolvex::job::NodeValues time;
     while (stream.next(time)) {
@@ -65,10 +66,12 @@ int exportJob(const ExportOptions &options) {
     if (nc) nc->close();
     if (csv) csv->close();
   }
-  for (const auto &output : outputs) output->putInPlace();
-  for (const auto &output : outputs) {
-    std::printf("wrote %s (%ju bytes)\n", output->finalPath().string().c_str(),
-                static_cast<std::uintmax_t>(fs::file_size(output->finalPath())));
+  outputs.commit();
+  for (const auto &output : outputs.files()) {
+    const fs::path &path = output->target();
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    std::printf("wrote %s (%ju bytes)\n", path.string().c_str(), error ? std::uintmax_t{0} : size);
   }
   return 0;
 }
@@ -76,35 +79,37 @@ int exportJob(const ExportOptions &options) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  kolvex::job::startCompanion(kExportProgram);
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ExportOptions options = parseExportOptions(arguments);
   const std::string program{kExportProgram};
   switch (options.action) {
     case ExportOptions::Action::kHelp:
       writeText(stdout, exportHelpText());
-      return 0;
+      return kolvex::job::finishStandardOutput(0);
     case ExportOptions::Action::kVersion:
       writeText(stdout, exportVersionText());
-      return 0;
+      return kolvex::job::finishStandardOutput(0);
     case ExportOptions::Action::kUsageError:
-      writeText(stderr, program + ": " + options.error + "\n" + exportUsageLine() + "Try '" + program +
-                            " --help' for more.\n");
+      writeText(stderr, kolvex::job::usageErrorText(program, options.error, exportHelpText()));
       return 2;
-    case ExportOptions::Action::kExport:
+    case ExportOptions::Action::kRun:
       break;
   }
   const std::string &jobId = options.jobId;
+  std::string message;
   try {
-    return exportJob(options);
+    return kolvex::job::finishStandardOutput(exportJob(options));
   } catch (const JobError &error) {
     std::string hint;
     // A deck named with its extension: JOBID is the name without it.
     if (jobId.size() > 4 && jobId.ends_with(".INP") && !fs::exists(jobId + ".INP"))
       hint = " (give the JOBID without .INP: " + jobId.substr(0, jobId.size() - 4) + ")";
-    writeText(stderr, program + ": " + error.what() + hint + "\n");
-    return 1;
+    message = error.what() + hint;
   } catch (const std::exception &error) {
-    writeText(stderr, program + ": " + error.what() + "\n");
-    return 1;
+    message = error.what();
   }
+  // A NetCDF file may be open still: the library is left alone, its exit
+  // handlers included.
+  kolvex::job::abandonOutputsAndExit(message);
 }

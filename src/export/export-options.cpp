@@ -4,87 +4,46 @@
 
 #include <algorithm>
 
+#include "job/companion-command-line.h"
+#include "job/valid-utf8.h"
+
 namespace kolvex::exporter {
 
 namespace {
 
-ExportOptions usageError(std::string error) {
-  ExportOptions options;
-  options.action = ExportOptions::Action::kUsageError;
-  options.error = std::move(error);
-  return options;
-}
-
-// The units options, each with where its value goes.
-struct UnitOption {
-  std::string_view name;
-  std::string Units::*field;
-};
-constexpr UnitOption kUnitOptions[]{
-    {"--length-unit", &Units::length},
-    {"--time-unit", &Units::time},
-    {"--concentration-unit", &Units::concentration},
-};
-
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+// A units option's value: any text without control characters; bytes that
+// are not UTF-8 become U+FFFD, as everything the NetCDF files say.
+job::CompanionOption unitOption(std::string_view name, std::string &field) {
+  return {name, "a unit", [name, &field](std::string_view value) {
+            if (value.empty() || std::ranges::any_of(value, isControl))
+              return std::string{name} + " takes a unit such as \"m\", not \"" + std::string{value} + "\"";
+            field = job::validUtf8(value);
+            return std::string{};
+          }};
+}
 
 }  // namespace
 
 ExportOptions parseExportOptions(std::span<const std::string_view> arguments) {
   ExportOptions options;
-  bool haveJob = false;
-  bool optionsEnd = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view a = arguments[i];
-    const bool option = !optionsEnd && a.starts_with("-") && a.size() > 1;
-    if (option && a == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    if (option && (a == "--help" || a == "-h")) {
-      if (options.action == ExportOptions::Action::kExport) options.action = ExportOptions::Action::kHelp;
-      continue;
-    }
-    if (option && a == "--version") {
-      if (options.action == ExportOptions::Action::kExport) options.action = ExportOptions::Action::kVersion;
-      continue;
-    }
-    if (option && a == "--netcdf") {
-      options.netcdf = true;
-      continue;
-    }
-    if (option && a == "--csv") {
-      options.csv = true;
-      continue;
-    }
-    if (option) {
-      const UnitOption *unit = nullptr;
-      std::string_view value;
-      for (const UnitOption &u : kUnitOptions) {
-        if (a == u.name) {
-          if (i + 1 == arguments.size()) return usageError(std::string{u.name} + " needs a unit");
-          unit = &u;
-          value = arguments[++i];
-        } else if (a.starts_with(u.name) && a.size() > u.name.size() && a[u.name.size()] == '=') {
-          unit = &u;
-          value = a.substr(u.name.size() + 1);
-        }
-      }
-      if (!unit) return usageError("unknown option \"" + std::string{a} + "\"");
-      if (value.empty() || std::ranges::any_of(value, isControl))
-        return usageError(std::string{unit->name} + " takes a unit such as \"m\", not \"" +
-                          std::string{value} + "\"");
-      options.units.*(unit->field) = std::string{value};
-      continue;
-    }
-    if (haveJob)
-      return usageError("one JOBID only, but \"" + std::string{a} + "\" follows \"" + options.jobId + "\"");
-    options.jobId = std::string{a};
-    haveJob = true;
-  }
-  if (options.action != ExportOptions::Action::kExport) return options;
-  if (!options.netcdf && !options.csv) return usageError("say what to write: --netcdf, --csv or both");
-  if (!haveJob) return usageError("no JOBID");
+  const job::CompanionOption table[]{
+      {"--netcdf", {}, [&](std::string_view) { options.netcdf = true; return std::string{}; }},
+      {"--csv", {}, [&](std::string_view) { options.csv = true; return std::string{}; }},
+      unitOption("--length-unit", options.units.length),
+      unitOption("--time-unit", options.units.time),
+      unitOption("--concentration-unit", options.units.concentration),
+  };
+  const job::CompanionSyntax syntax{table, false, [&] {
+                                      return options.netcdf || options.csv
+                                                 ? std::string{}
+                                                 : std::string{"say what to write: --netcdf, --csv or both"};
+                                    }};
+  const job::CompanionCommandLine line = job::parseCompanionCommandLine(arguments, syntax);
+  options.action = line.action;
+  options.jobId = line.JOBID;
+  options.error = line.error;
   return options;
 }
 
@@ -119,6 +78,6 @@ std::string exportHelpText() {
          "2 wrong command line.\n";
 }
 
-std::string exportVersionText() { return std::string{kExportProgram} + " " + KOLVEX_VERSION + "\n"; }
+std::string exportVersionText() { return job::companionVersionText(kExportProgram); }
 
 }  // namespace kolvex::exporter

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "job/companion-command-line.h"
+
 namespace kolvex::exporter {
 
 // The units attributes of the NetCDF files. The deck holds numbers only, in
@@ -22,8 +24,8 @@ struct Units {
 };
 
 struct ExportOptions {
-  enum class Action { kExport, kHelp, kVersion, kUsageError };
-  Action action = Action::kExport;
+  using Action = job::CompanionCommandLine::Action;  // kRun: export
+  Action action = Action::kRun;
   bool netcdf = false;
   bool csv = false;
   Units units;
@@ -31,12 +33,13 @@ struct ExportOptions {
   std::string error;  // what is wrong, for kUsageError
 };
 
-// The arguments after the program's name. Usage errors: an unknown option, a
-// units option without its text or with an empty one or one holding a
-// control character, neither --netcdf nor --csv, no JOBID or a second one.
-// "--" ends the options, so that a JOBID may start with "-". With --help or
-// --version neither a format nor a JOBID is needed, but a wrong option is
-// still a usage error.
+// The arguments after the program's name, read by the companions' shared
+// command line (job/companion-command-line.h) with this program's options.
+// Its own usage errors: a units option without its text or with an empty one
+// or one holding a control character, and neither --netcdf nor --csv. A
+// unit's bytes that are not UTF-8 become U+FFFD. With --help or --version
+// neither a format nor a JOBID is needed, but a wrong option is still a
+// usage error.
 ExportOptions parseExportOptions(std::span<const std::string_view> arguments);
 
 // The texts of --help and --version, and the usage line for errors.

@@ -23,7 +23,7 @@ const std::string kElapsed = "time since the source began";
 
 }  // namespace
 
-GridNetcdf::GridNetcdf(const PendingFile &pending, const job::OpenedJob &job, const Units &units)
+GridNetcdf::GridNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, const Units &units)
     : file_(pending),
       NX_(static_cast<std::size_t>(job.grid.NX)),
       NY_(static_cast<std::size_t>(job.grid.NY)),
@@ -90,7 +90,7 @@ void GridNetcdf::put(const job::NodeValues &time) {
   }
 }
 
-void writeCurvesNetcdf(const PendingFile &pending, const job::OpenedJob &job, const Units &units) {
+void writeCurvesNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, const Units &units) {
   const RunInput &deck = job.deck;
   const job::Curves &curves = *job.curves;
   NetcdfFile file{pending};

@@ -16,13 +16,13 @@
 
 #include "export/export-options.h"
 #include "export/netcdf-file.h"
-#include "export/pending-file.h"
+#include "job/replacing-file.h"
 #include "job/job-results.h"
 
 namespace kolvex::exporter {
 
 // JOBID-btc.nc of a job with curves, complete and closed.
-void writeCurvesNetcdf(const PendingFile &file, const job::OpenedJob &job, const Units &units);
+void writeCurvesNetcdf(job::ReplacingFile &file, const job::OpenedJob &job, const Units &units);
 
 // JOBID.nc, written one distribution time at a time as the job's stream
 // gives them:
@@ -31,7 +31,7 @@ void writeCurvesNetcdf(const PendingFile &file, const job::OpenedJob &job, const
 //   nc.close();
 class GridNetcdf {
  public:
-  GridNetcdf(const PendingFile &file, const job::OpenedJob &job, const Units &units);
+  GridNetcdf(job::ReplacingFile &file, const job::OpenedJob &job, const Units &units);
   void put(const job::NodeValues &time);
   void close() { file_.close(); }
 

@@ -1,25 +1,45 @@
 // The netCDF-C calls and their status codes, in one place.
 #include "export/netcdf-file.h"
 
-#include "export/export-error.h"
+#include <cerrno>
+#include <cstring>
+
+#include "job/companion-process.h"
+#include "job/valid-utf8.h"
 
 namespace kolvex::exporter {
 
-NetcdfFile::NetcdfFile(const PendingFile &file) : label_(file.label()) {
+namespace {
+
+// What a failed call's errno says, when it is the system's word for a full
+// disk or a failed device: netCDF reports such a failure as an HDF error,
+// or at create as "Permission denied".
+bool isWriteFailure(int errorNumber) {
+  return errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG || errorNumber == EIO;
+}
+
+}  // namespace
+
+NetcdfFile::NetcdfFile(job::ReplacingFile &file) : label_(file.target().string()) {
   int ncid = -1;
-  check(nc_create(file.temporaryPath().c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid));
+  // NC_NOCLOBBER: created exclusively, in the set's private directory.
+  errno = 0;
+  check(nc_create(file.libraryPath().c_str(), NC_NETCDF4 | NC_NOCLOBBER, &ncid));
   ncid_ = ncid;
   int previous = 0;
   check(nc_set_fill(ncid_, NC_NOFILL, &previous));
 }
 
-NetcdfFile::~NetcdfFile() {
-  if (ncid_ >= 0) nc_abort(ncid_);
-}
-
 void NetcdfFile::check(int status) const {
-  if (status != NC_NOERR)
-    throw ExportError(label_ + ": cannot be written (" + nc_strerror(status) + ")");
+  const int cause = errno;
+  if (status == NC_NOERR) {
+    errno = 0;  // so that the next failure's errno is its own
+    return;
+  }
+  const std::string reason = isWriteFailure(cause) ? std::strerror(cause) : nc_strerror(status);
+  // Neither closing nor aborting the file: after a failed write the library
+  // may crash in either, or in its exit handler.
+  job::abandonOutputsAndExit(label_ + ": cannot be written (" + reason + ")");
 }
 
 int NetcdfFile::defineDimension(std::string_view name, std::size_t length) {
@@ -42,7 +62,8 @@ void NetcdfFile::putAttributes(int varid, std::span<const Attribute> attributes)
   for (const Attribute &a : attributes) {
     const char *name = a.name.c_str();
     if (const std::string *text = std::get_if<std::string>(&a.value)) {
-      check(nc_put_att_text(ncid_, varid, name, text->size(), text->data()));
+      const std::string utf8 = job::validUtf8(*text);
+      check(nc_put_att_text(ncid_, varid, name, utf8.size(), utf8.data()));
     } else if (const double *number = std::get_if<double>(&a.value)) {
       check(nc_put_att_double(ncid_, varid, name, NC_DOUBLE, 1, number));
     } else {
@@ -67,9 +88,8 @@ void NetcdfFile::putBlock(int varid, std::span<const std::size_t> start,
 }
 
 void NetcdfFile::close() {
-  int ncid = ncid_;
+  check(nc_close(ncid_));
   ncid_ = -1;
-  check(nc_close(ncid));
 }
 
 }  // namespace kolvex::exporter

@@ -1,7 +1,11 @@
 // A NetCDF-4 file written through the netCDF-C library: dimensions,
-// variables and attributes defined from tables, then the data. Every failure
-// is an ExportError that names the file and gives the library's own words:
-// "plume.nc: cannot be written (NetCDF: HDF error)".
+// variables and attributes defined from tables, then the data. A failure of
+// the library ends the program at once (job::abandonOutputsAndExit): the
+// temporaries are removed and one line names the file and the reason, the
+// system's when the library met a full disk, a file size limit or a failed
+// device ("plume.nc: cannot be written (No space left on device)"), else the
+// library's own words ("NetCDF: HDF error"). Text attributes are written as
+// valid UTF-8 (job::validUtf8).
 #pragma once
 
 #include <netcdf.h>
@@ -14,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "export/pending-file.h"
+#include "job/replacing-file.h"
 
 namespace kolvex::exporter {
 
@@ -26,11 +30,13 @@ struct Attribute {
 
 class NetcdfFile {
  public:
-  // Creates `file`'s temporary file as NetCDF-4 (HDF5) without fill values:
-  // every value is written, and no _FillValue attribute appears.
-  explicit NetcdfFile(const PendingFile &file);
-  // A file still open here was not completed: it is abandoned.
-  ~NetcdfFile();
+  // Creates `file`'s temporary (ReplacingSet::reserve) as NetCDF-4 (HDF5)
+  // without fill values: every value is written, and no _FillValue
+  // attribute appears.
+  explicit NetcdfFile(job::ReplacingFile &file);
+  // A file still open here was not completed; the library is not called
+  // again for it (the export then ends by _exit, which leaves it alone).
+  ~NetcdfFile() = default;
   NetcdfFile(const NetcdfFile &) = delete;
   NetcdfFile &operator=(const NetcdfFile &) = delete;
 

@@ -5,45 +5,76 @@ namespace kolvex::job {
 
 namespace {
 
-// The main program keeps at most 80 characters of a JOBID: a longer one
-// cannot name a job it wrote.
+// The main program keeps at most 80 characters of a JOBID and names the job
+// by the text before the first blank: a longer JOBID, or one of 80 without a
+// blank, cannot name a job it wrote.
 constexpr std::size_t kJobIdLength = 80;
 
-CompanionCommandLine usageError(std::string error) {
-  CompanionCommandLine line;
-  line.action = CompanionCommandLine::Action::kUsageError;
-  line.error = std::move(error);
-  return line;
+std::string jobIdError(std::string_view id) {
+  if (id.size() > kJobIdLength)
+    return "a JOBID has at most 80 characters; this one has " + std::to_string(id.size());
+  if (id.size() == kJobIdLength && id.find(' ') == std::string_view::npos)
+    return "a JOBID of 80 characters without a blank names no job: the main program's base name of it is empty";
+  if (id.find_first_of("\r\n") != std::string_view::npos) return "a JOBID is one line";
+  return {};
 }
 
 }  // namespace
 
-CompanionCommandLine parseCompanionCommandLine(std::span<const std::string_view> arguments) {
+CompanionCommandLine parseCompanionCommandLine(std::span<const std::string_view> arguments,
+                                               const CompanionSyntax &syntax) {
+  using Action = CompanionCommandLine::Action;
   CompanionCommandLine line;
-  bool options = true, haveJob = false;
-  for (const std::string_view a : arguments) {
+  auto usageError = [&](std::string error) {
+    line.action = Action::kUsageError;
+    line.error = std::move(error);
+    line.JOBIDs.clear();
+    line.JOBID.clear();
+    return line;
+  };
+  bool options = true;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view a = arguments[i];
     if (options && a == "--") {
       options = false;
     } else if (options && (a == "--help" || a == "-h")) {
-      line.action = CompanionCommandLine::Action::kHelp;
-      return line;
+      if (line.action == Action::kRun) line.action = Action::kHelp;
     } else if (options && a == "--version") {
-      line.action = CompanionCommandLine::Action::kVersion;
-      return line;
+      if (line.action == Action::kRun) line.action = Action::kVersion;
     } else if (options && a.starts_with("-") && a.size() > 1) {
-      return usageError("unknown option \"" + std::string{a} + "\"");
-    } else if (haveJob) {
-      return usageError("one JOBID only, but \"" + std::string{a} + "\" follows \"" + line.JOBID + "\"");
-    } else if (a.size() > kJobIdLength) {
-      return usageError("a JOBID has at most 80 characters; this one has " + std::to_string(a.size()));
-    } else if (a.find_first_of("\r\n") != std::string_view::npos) {
-      return usageError("a JOBID is one line");
+      const CompanionOption *option = nullptr;
+      std::string_view value;
+      bool missing = false;
+      for (const CompanionOption &o : syntax.options) {
+        if (a == o.name) {
+          option = &o;
+          if (o.needs.empty()) break;
+          missing = i + 1 == arguments.size();
+          if (!missing) value = arguments[++i];
+        } else if (!o.needs.empty() && a.starts_with(o.name) && a.size() > o.name.size() &&
+                   a[o.name.size()] == '=') {
+          option = &o;
+          value = a.substr(o.name.size() + 1);
+        }
+        if (option) break;
+      }
+      if (!option) return usageError("unknown option \"" + std::string{a} + "\"");
+      if (missing) return usageError(std::string{option->name} + " needs " + std::string{option->needs});
+      if (std::string error = option->take(value); !error.empty()) return usageError(std::move(error));
+    } else if (!syntax.manyJobs && !line.JOBIDs.empty()) {
+      return usageError("one JOBID only, but \"" + std::string{a} + "\" follows \"" + line.JOBIDs[0] + "\"");
+    } else if (std::string error = jobIdError(a); !error.empty()) {
+      return usageError(std::move(error));
     } else {
-      line.JOBID = std::string{a};
-      haveJob = true;
+      line.JOBIDs.emplace_back(a);
     }
   }
-  if (!haveJob) return usageError("no JOBID given");
+  if (!line.JOBIDs.empty()) line.JOBID = line.JOBIDs.front();
+  if (line.action != Action::kRun) return line;
+  if (syntax.complete) {
+    if (std::string error = syntax.complete(); !error.empty()) return usageError(std::move(error));
+  }
+  if (line.JOBIDs.empty()) return usageError("no JOBID given");
   return line;
 }
 

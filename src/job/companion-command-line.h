@@ -1,30 +1,70 @@
-// The command line that every companion program shares: one JOBID, --help,
-// --version, and usage errors that the program reports with exit status 2.
+// The command line that every companion program shares: JOBIDs, "--" before
+// a JOBID that starts with "-", --help, --version, the program's own options
+// given as "--name value" or "--name=value", and usage errors that the
+// program reports with exit status 2.
 //
 //   kolvex5i-plot plume            the finished job plume (plume.INP and its results)
 //   kolvex5i-plot -- -odd-name     a JOBID that starts with "-"
+//   kolvex5i-export --netcdf --length-unit=ft plume
+//   kolvex5i-report --threshold 0.01 a b/c
 //   kolvex5i-plot --help | --version
+//
+// A program declares its options as a table:
+//   Units units;
+//   const CompanionOption options[]{
+//       {"--netcdf", {}, [&](std::string_view) { netcdf = true; return std::string{}; }},
+//       {"--length-unit", "a unit", [&](std::string_view v) { return takeUnit(v, units.length); }},
+//   };
+//   CompanionCommandLine line = parseCompanionCommandLine(arguments, {options});
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kolvex::job {
+
+// One option of a program. `needs` is empty for a flag; for an option with a
+// value it says what the value is, for the error when it is missing
+// ("--length-unit needs a unit"). `take` gets the value (empty for a flag)
+// and returns the usage error, or an empty string when it took it.
+struct CompanionOption {
+  std::string_view name;
+  std::string_view needs;
+  std::function<std::string(std::string_view value)> take;
+};
+
+struct CompanionSyntax {
+  std::span<const CompanionOption> options;
+  bool manyJobs = false;  // JOBID... (the report); else exactly one
+  // Run when the arguments are read and neither --help nor --version was
+  // given, before the check for a JOBID: returns the usage error of a
+  // combination that is wrong ("say what to write: ..."), or "".
+  std::function<std::string()> complete;
+};
 
 struct CompanionCommandLine {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
-  std::string JOBID;  // for kRun; may be empty (the job of the files ".INP", ".OBS", ...)
+  // In the order given (with kHelp and kVersion too); a JOBID may be empty
+  // (the job of the files ".INP", ".OBS", ...). JOBID is the first of them.
+  std::vector<std::string> JOBIDs;
+  std::string JOBID;
   std::string error;  // what is wrong, for kUsageError
 };
 
-// The arguments after the program's name. --help (-h) and --version win over
-// anything else given with them, except a usage error met before them.
-// Usage errors: no JOBID, a second one, an unknown option, a JOBID longer than
-// the main program's 80 characters or holding a line end.
+// The arguments after the program's name. The first of --help (-h) and
+// --version decides the action, and then no JOBID is needed; a usage error
+// anywhere on the line still wins. Usage errors: an unknown option; an
+// option's missing or refused value; no JOBID; a second one where the
+// program takes one; a JOBID longer than the main program's 80 characters,
+// one of exactly 80 without a blank (the main program's base name of it is
+// empty), or one holding a line end.
 // Example: {"a", "b"} is kUsageError "one JOBID only, but \"b\" follows \"a\"".
-CompanionCommandLine parseCompanionCommandLine(std::span<const std::string_view> arguments);
+CompanionCommandLine parseCompanionCommandLine(std::span<const std::string_view> arguments,
+                                               const CompanionSyntax &syntax = {});
 
 // What a companion writes to standard error for a usage error: the error, its
 // usage line (from its --help text's first line) and where to find more, e.g.

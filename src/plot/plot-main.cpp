@@ -5,13 +5,13 @@
 // wrong command line.
 #include <cstdio>
 #include <exception>
-#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "job/companion-command-line.h"
+#include "job/companion-process.h"
 #include "job/job-results.h"
 #include "job/replacing-file.h"
 #include "plot/job-pictures.h"
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using namespace kolvex::plot;
 using kolvex::job::CompanionCommandLine;
 using kolvex::job::readJobResults;
-using kolvex::job::ReplacingFile;
+using kolvex::job::ReplacingSet;
 
 constexpr std::string_view kProgram = KOLVEX_PROGRAM_NAME;
 
@@ -33,8 +33,9 @@ constexpr std::string_view kHelp =
     "deck JOBID.INP with the main program's reader and checks, then JOBID.OBS,\n"
     "JOBID.UCN (or JOBID.ASC) and JOBID.CNF, and writes beside them\n"
     "JOBID-btc.svg (breakthrough curves) and JOBID-plume-N.svg (plan view and\n"
-    "vertical section at distribution time N, N = 1 for the first). Each\n"
-    "picture is written under a temporary name and renamed when complete.\n"
+    "vertical section at distribution time N, N = 1 for the first). The\n"
+    "pictures are written under temporary names and replace the earlier ones\n"
+    "together when all are complete, or none does.\n"
     "\n"
     "Options:\n"
     "  --help     this text\n"
@@ -48,37 +49,42 @@ void writeText(std::FILE *stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-void writePicture(const fs::path &path, const std::string &svg) {
-  std::string error;
-  std::optional<ReplacingFile> file = ReplacingFile::create(path, error);
-  if (!file || !file->write(svg, error) || !file->commit(error)) throw JobError(error);
-  std::printf("wrote %s (%zu bytes)\n", path.string().c_str(), svg.size());
-}
-
 int plotJob(const std::string &jobId) {
   fs::path base{jobId};
   JobResults job = readJobResults(base);
-  if (job.curves) writePicture(jobId + "-btc.svg", drawCurvePicture(job));
+  // The pictures of the job are one set: all replace the earlier ones, or
+  // none does.
+  ReplacingSet pictures;
+  std::vector<std::size_t> sizes;
+  auto draw = [&](const std::string &path, const std::string &svg) {
+    pictures.add(path).write(svg);
+    sizes.push_back(svg.size());
+  };
+  if (job.curves) draw(jobId + "-btc.svg", drawCurvePicture(job));
   if (!job.distributions.empty()) {
     LogColourScale scale = plumeScale(job);
     for (std::size_t n = 0; n < job.distributions.size(); ++n)
-      writePicture(jobId + "-plume-" + std::to_string(n + 1) + ".svg", drawPlumePicture(job, n, scale));
+      draw(jobId + "-plume-" + std::to_string(n + 1) + ".svg", drawPlumePicture(job, n, scale));
   }
+  pictures.commit();
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+    std::printf("wrote %s (%zu bytes)\n", pictures.files()[i]->target().string().c_str(), sizes[i]);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  kolvex::job::startCompanion(kProgram);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CompanionCommandLine line = kolvex::job::parseCompanionCommandLine(arguments);
   switch (line.action) {
     case CompanionCommandLine::Action::kHelp:
       writeText(stdout, kHelp);
-      return 0;
+      return kolvex::job::finishStandardOutput(0);
     case CompanionCommandLine::Action::kVersion:
       writeText(stdout, kolvex::job::companionVersionText(kProgram));
-      return 0;
+      return kolvex::job::finishStandardOutput(0);
     case CompanionCommandLine::Action::kUsageError:
       writeText(stderr, kolvex::job::usageErrorText(kProgram, line.error, kHelp));
       return 2;
@@ -89,7 +95,7 @@ int main(int argc, char **argv) {
   // ".OBS" and so on.
   const std::string &jobId = line.JOBID;
   try {
-    return plotJob(jobId);
+    return kolvex::job::finishStandardOutput(plotJob(jobId));
   } catch (const JobError &error) {
     std::string hint;
     // A deck named with its extension: JOBID is the name without it.

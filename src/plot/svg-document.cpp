@@ -4,12 +4,15 @@
 #include <charconv>
 #include <cmath>
 
+#include "job/valid-utf8.h"
+
 namespace kolvex::plot {
 
 std::string xmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  // The file declares UTF-8: bytes of another encoding become U+FFFD.
+  for (char c : job::validUtf8(text)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

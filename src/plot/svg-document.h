@@ -10,8 +10,9 @@
 
 namespace kolvex::plot {
 
-// Text with the five XML special characters replaced by entities, and every
-// control character other than tab dropped (XML 1.0 cannot carry them).
+// Text with the five XML special characters replaced by entities, every
+// control character other than tab dropped (XML 1.0 cannot carry them), and
+// every byte sequence that is not UTF-8 replaced by U+FFFD (job::validUtf8).
 // Example: xmlEscape("a<b & \"c\"") is "a&lt;b &amp; &quot;c&quot;".
 std::string xmlEscape(std::string_view text);
 

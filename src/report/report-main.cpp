@@ -3,9 +3,7 @@
 // 1 when a job could not be read (one line on standard error names the job
 // and the reason; the other jobs are still reported), 2 for a wrong command
 // line.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -14,6 +12,7 @@
 
 #include "driver/run.h"
 #include "job/companion-command-line.h"
+#include "job/companion-process.h"
 #include "job/job-error.h"
 #include "report/job-report.h"
 #include "report/report-csv.h"
@@ -66,20 +65,22 @@ bool reportOne(const ReportOptions &options, const std::string &jobId, bool firs
 }  // namespace
 
 int main(int argc, char **argv) {
+  // As every companion: an ending signal says so, standard output is checked.
+  kolvex::job::startCompanion(kReportProgram);
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ReportOptions options = parseReportOptions(arguments);
   const std::string program{kReportProgram};
   switch (options.action) {
     case ReportOptions::Action::kHelp:
       writeText(stdout, reportHelpText());
-      return 0;
+      return kolvex::job::finishStandardOutput(0);
     case ReportOptions::Action::kVersion:
       writeText(stdout, reportVersionText());
-      return 0;
+      return kolvex::job::finishStandardOutput(0);
     case ReportOptions::Action::kUsageError:
       writeText(stderr, kolvex::job::usageErrorText(program, options.error, reportHelpText()));
       return 2;
-    case ReportOptions::Action::kReport:
+    case ReportOptions::Action::kRun:
       break;
   }
   // The rule's values must have the run's bits: the same flush-to-zero mode.
@@ -93,10 +94,6 @@ int main(int argc, char **argv) {
     first = first && !read;
     allRead = allRead && read;
   }
-  // A full disk or a closed pipe behind standard output is a failure too.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    writeText(stderr, program + ": standard output: cannot be written (" + std::strerror(errno) + ")\n");
-    return 1;
-  }
-  return allRead ? 0 : 1;
+  // A full disk behind standard output is a failure too.
+  return kolvex::job::finishStandardOutput(allRead ? 0 : 1);
 }

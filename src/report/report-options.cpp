@@ -11,13 +11,6 @@ namespace kolvex::report {
 
 namespace {
 
-ReportOptions usageError(std::string error) {
-  ReportOptions options;
-  options.action = ReportOptions::Action::kUsageError;
-  options.error = std::move(error);
-  return options;
-}
-
 // A threshold is a concentration: a finite number above zero, written as
 // the C library reads it in the "C" locale (a decimal point, never a comma).
 std::optional<double> thresholdOf(std::string_view text) {
@@ -34,72 +27,33 @@ std::optional<Output> tableOf(std::string_view text) {
   return std::nullopt;
 }
 
-// The value of an option given as "--name=value" or as "--name value".
-struct OptionValue {
-  bool matched = false;
-  bool missing = false;  // "--name" last, with nothing after it
-  std::string_view value;
-};
-
-OptionValue valueOf(std::span<const std::string_view> arguments, std::size_t &i, std::string_view name) {
-  const std::string_view a = arguments[i];
-  if (a == name) {
-    if (i + 1 == arguments.size()) return {true, true, {}};
-    return {true, false, arguments[++i]};
-  }
-  if (a.starts_with(name) && a.size() > name.size() && a[name.size()] == '=')
-    return {true, false, a.substr(name.size() + 1)};
-  return {};
-}
-
 }  // namespace
 
 ReportOptions parseReportOptions(std::span<const std::string_view> arguments) {
   ReportOptions options;
-  bool optionsEnd = false;
   bool haveTable = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view a = arguments[i];
-    const bool option = !optionsEnd && a.starts_with("-") && a.size() > 1;
-    if (!option) {
-      options.jobIds.emplace_back(a);
-      continue;
-    }
-    if (a == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    if (a == "--help" || a == "-h") {
-      if (options.action == ReportOptions::Action::kReport) options.action = ReportOptions::Action::kHelp;
-      continue;
-    }
-    if (a == "--version") {
-      if (options.action == ReportOptions::Action::kReport) options.action = ReportOptions::Action::kVersion;
-      continue;
-    }
-    if (OptionValue threshold = valueOf(arguments, i, "--threshold"); threshold.matched) {
-      if (threshold.missing) return usageError("--threshold needs a concentration");
-      options.threshold = thresholdOf(threshold.value);
-      if (!options.threshold)
-        return usageError("--threshold takes a concentration above 0 such as 0.01, not \"" +
-                          std::string{threshold.value} + "\"");
-      continue;
-    }
-    if (OptionValue table = valueOf(arguments, i, "--csv"); table.matched) {
-      const std::optional<Output> output = table.missing ? std::nullopt : tableOf(table.value);
-      if (!output)
-        return usageError("--csv takes points or distributions" +
-                          (table.missing ? std::string{} : ", not \"" + std::string{table.value} + "\""));
-      if (haveTable && *output != options.output)
-        return usageError("one table at a time: --csv=points or --csv=distributions");
-      options.output = *output;
-      haveTable = true;
-      continue;
-    }
-    return usageError("unknown option \"" + std::string{a} + "\"");
-  }
-  if (options.action != ReportOptions::Action::kReport) return options;
-  if (options.jobIds.empty()) return usageError("no JOBID");
+  const job::CompanionOption table[]{
+      {"--threshold", "a concentration",
+       [&](std::string_view value) {
+         options.threshold = thresholdOf(value);
+         if (options.threshold) return std::string{};
+         return "--threshold takes a concentration above 0 such as 0.01, not \"" + std::string{value} + "\"";
+       }},
+      {"--csv", "points or distributions",
+       [&](std::string_view value) {
+         const std::optional<Output> output = tableOf(value);
+         if (!output) return "--csv takes points or distributions, not \"" + std::string{value} + "\"";
+         if (haveTable && *output != options.output)
+           return std::string{"one table at a time: --csv=points or --csv=distributions"};
+         options.output = *output;
+         haveTable = true;
+         return std::string{};
+       }},
+  };
+  const job::CompanionCommandLine line = job::parseCompanionCommandLine(arguments, {table, true, {}});
+  options.action = line.action;
+  options.jobIds = line.JOBIDs;
+  options.error = line.error;
   return options;
 }
 

@@ -13,27 +13,30 @@
 #include <string_view>
 #include <vector>
 
+#include "job/companion-command-line.h"
+
 namespace kolvex::report {
 
 // What goes to standard output: the text report, or one of the two tables.
 enum class Output { kText, kPointsCsv, kDistributionsCsv };
 
 struct ReportOptions {
-  enum class Action { kReport, kHelp, kVersion, kUsageError };
-  Action action = Action::kReport;
+  using Action = job::CompanionCommandLine::Action;  // kRun: report
+  Action action = Action::kRun;
   std::optional<double> threshold;  // --threshold C: a concentration > 0 [M/L3]
   Output output = Output::kText;
   std::vector<std::string> jobIds;  // paths without extension, in the order given
   std::string error;                // what is wrong, for kUsageError
 };
 
-// The arguments after the program's name, options and JOBIDs in any order.
-// Usage errors: an unknown option; --threshold without a value, or one that
-// is not a finite number > 0 ("0.01", "1e-3" and "5" are; "0", "-1", "1,5",
-// "nan" are not); --csv with another value than points or distributions, or
-// given twice with different values; no JOBID. "--" ends the options, so
-// that a JOBID may start with "-". With --help or --version no JOBID is
-// needed, but a wrong option is still a usage error.
+// The arguments after the program's name, options and JOBIDs in any order,
+// read by the companions' shared command line (job/companion-command-line.h)
+// with this program's options. Its own usage errors: --threshold without a
+// value, or one that is not a finite number > 0 ("0.01", "1e-3" and "5" are;
+// "0", "-1", "1,5", "nan" are not); --csv without a value or with another
+// than points or distributions, or given twice with different values. With
+// --help or --version no JOBID is needed, but a wrong option is still a
+// usage error.
 ReportOptions parseReportOptions(std::span<const std::string_view> arguments);
 
 // The texts of --help and --version, and the usage line for errors.

@@ -21,15 +21,18 @@ TEST(ExportOptions, WhatEachCommandLineAsksFor) {
     bool netcdf, csv;
     const char *jobId, *length, *time, *concentration;
   } kCases[]{
-      {{"--netcdf", "plume"}, Action::kExport, true, false, "plume", "m", "d", "mg/L"},
-      {{"--csv", "run/plume"}, Action::kExport, false, true, "run/plume", "m", "d", "mg/L"},
-      {{"plume", "--csv", "--netcdf"}, Action::kExport, true, true, "plume", "m", "d", "mg/L"},
+      {{"--netcdf", "plume"}, Action::kRun, true, false, "plume", "m", "d", "mg/L"},
+      {{"--csv", "run/plume"}, Action::kRun, false, true, "run/plume", "m", "d", "mg/L"},
+      {{"plume", "--csv", "--netcdf"}, Action::kRun, true, true, "plume", "m", "d", "mg/L"},
       {{"--netcdf", "--length-unit", "ft", "--time-unit=s", "--concentration-unit", "ug/L", "p"},
-       Action::kExport, true, false, "p", "ft", "s", "ug/L"},
-      {{"--netcdf", "--length-unit=km", "--length-unit", "cm", "p"}, Action::kExport, true, false, "p", "cm",
+       Action::kRun, true, false, "p", "ft", "s", "ug/L"},
+      {{"--netcdf", "--length-unit=km", "--length-unit", "cm", "p"}, Action::kRun, true, false, "p", "cm",
        "d", "mg/L"},
-      {{"--csv", "--", "--netcdf"}, Action::kExport, false, true, "--netcdf", "m", "d", "mg/L"},
-      {{"--csv", "-"}, Action::kExport, false, true, "-", "m", "d", "mg/L"},
+      // A unit in another encoding than UTF-8: its bytes become U+FFFD.
+      {{"--netcdf", "--concentration-unit=\xB5g/L", "p"}, Action::kRun, true, false, "p", "m", "d",
+       "\xEF\xBF\xBDg/L"},
+      {{"--csv", "--", "--netcdf"}, Action::kRun, false, true, "--netcdf", "m", "d", "mg/L"},
+      {{"--csv", "-"}, Action::kRun, false, true, "-", "m", "d", "mg/L"},
       {{"--help"}, Action::kHelp, false, false, "", "m", "d", "mg/L"},
       {{"--netcdf", "plume", "-h"}, Action::kHelp, true, false, "plume", "m", "d", "mg/L"},
       {{"--version", "--help"}, Action::kVersion, false, false, "", "m", "d", "mg/L"},
@@ -55,7 +58,8 @@ TEST(ExportOptions, UsageErrorsSayWhatIsWrong) {
   } kCases[]{
       {{}, "say what to write: --netcdf, --csv or both"},
       {{"plume"}, "say what to write: --netcdf, --csv or both"},
-      {{"--netcdf"}, "no JOBID"},
+      {{"--netcdf"}, "no JOBID given"},
+      {{"--netcdf", "--help", "a", "b"}, "one JOBID only, but \"b\" follows \"a\""},
       {{"--netcdf", "a", "b"}, "one JOBID only, but \"b\" follows \"a\""},
       {{"--nc", "plume"}, "unknown option \"--nc\""},
       {{"--netcdf", "plume", "--length-unit"}, "--length-unit needs a unit"},

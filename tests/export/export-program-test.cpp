@@ -7,6 +7,7 @@
 #include <netcdf.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -52,6 +53,9 @@ TEST(ExportProgram, CommandLineAlone) {
       {{}, 2, "", "kolvex5i-export: say what to write: --netcdf, --csv or both\n" + usage + tryHelp},
       {{"--netcdf", "a", "b"}, 2, "", "kolvex5i-export: one JOBID only, but \"b\" follows \"a\"\n" + usage + tryHelp},
       {{"--xml", "case"}, 2, "", "kolvex5i-export: unknown option \"--xml\"\n" + usage + tryHelp},
+      {{"--csv", std::string(80, 'j')}, 2, "",
+       "kolvex5i-export: a JOBID of 80 characters without a blank names no job: the main program's base name "
+       "of it is empty\n" + usage + tryHelp},
   };
   for (const auto &row : kCases) {
     TempDir dir;
@@ -107,7 +111,6 @@ TEST(ExportProgram, AFailureNamesTheFileAndLeavesNothingNew) {
     std::vector<std::string> arguments;
     std::function<void(const fs::path &)> breakIt;
     const char *err;
-    std::vector<std::string> placed = {};  // put in place before the failure
   } kCases[]{
       {"no deck", {"--netcdf", "case"}, [](const fs::path &d) { fs::remove(d / "case.INP"); },
        "case.INP: no such file (the job's deck, which says what the job computed)"},
@@ -135,9 +138,14 @@ TEST(ExportProgram, AFailureNamesTheFileAndLeavesNothingNew) {
          writeFile(d / "case.UCN", ucn + ucn.substr(0, 700));
        },
        "case.UCN, record 101 (byte 7000): a record beyond the deck's 10 distribution times"},
-      {"an output that cannot be put in place", {"--csv", "case"},
-       [](const fs::path &d) { fs::create_directory(d / "case-grid.csv"); },
-       "case-grid.csv: cannot be put in place (Is a directory)", {"case-btc.csv"}},
+      // The files of an export are one set: the earlier ones all stay.
+      {"an output that cannot be put in place", {"--netcdf", "--csv", "case"},
+       [](const fs::path &d) {
+         writeFile(d / "case-btc.nc", "an earlier export's curves");
+         writeFile(d / "case-btc.csv", "an earlier export's curves as CSV");
+         fs::create_directory(d / "case-grid.csv");
+       },
+       "case-grid.csv: cannot be put in place (Is a directory)"},
   };
   for (const auto &row : kCases) {
     SCOPED_TRACE(row.what);
@@ -146,15 +154,15 @@ TEST(ExportProgram, AFailureNamesTheFileAndLeavesNothingNew) {
     writeFile(dir / "case.nc", "an earlier export");
     row.breakIt(dir.path());
     std::vector<std::string> before = filesIn(dir.path());
+    std::map<std::string, std::string> contents;
+    for (const std::string &name : before)
+      if (fs::is_regular_file(dir / name)) contents[name] = readFile(dir / name);
     ProgramRun run = exportIn(dir.path(), row.arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string{"kolvex5i-export: "} + row.err + "\n");
-    std::vector<std::string> want = before;
-    want.insert(want.end(), row.placed.begin(), row.placed.end());
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(filesIn(dir.path()), want) << "no temporary file left";
-    EXPECT_EQ(readFile(dir / "case.nc"), "an earlier export");
+    EXPECT_EQ(filesIn(dir.path()), before) << "no temporary file left";
+    for (const auto &[name, bytes] : contents) EXPECT_EQ(readFile(dir / name), bytes) << name;
   }
 }
 

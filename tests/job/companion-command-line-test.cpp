@@ -13,7 +13,8 @@ namespace {
 using Action = CompanionCommandLine::Action;
 
 TEST(CompanionCommandLine, ParsedForms) {
-  const std::string longest(80, 'j'), tooLong(81, 'j');
+  const std::string longest = std::string(40, 'j') + " " + std::string(39, 'j'), tooLong(81, 'j'),
+                    noBlank(80, 'j');
   const struct {
     std::vector<std::string_view> arguments;
     Action action;
@@ -29,13 +30,17 @@ TEST(CompanionCommandLine, ParsedForms) {
       {{"--help"}, Action::kHelp, ""},
       {{"-h", "plume"}, Action::kHelp, ""},
       {{"plume", "--version"}, Action::kVersion, ""},
-      {{"--version", "--bogus"}, Action::kVersion, ""},
+      {{"--version", "--help"}, Action::kVersion, ""},
       {{}, Action::kUsageError, "no JOBID given"},
       {{"--"}, Action::kUsageError, "no JOBID given"},
       {{"a", "b"}, Action::kUsageError, "one JOBID only, but \"b\" follows \"a\""},
       {{"--bogus", "plume"}, Action::kUsageError, "unknown option \"--bogus\""},
       {{"plume", "-x"}, Action::kUsageError, "unknown option \"-x\""},
       {{"--bogus", "--help"}, Action::kUsageError, "unknown option \"--bogus\""},
+      {{"--version", "--bogus"}, Action::kUsageError, "unknown option \"--bogus\""},
+      {{"--help", "a", "b"}, Action::kUsageError, "one JOBID only, but \"b\" follows \"a\""},
+      {{noBlank}, Action::kUsageError,
+       "a JOBID of 80 characters without a blank names no job: the main program's base name of it is empty"},
       {{tooLong}, Action::kUsageError, "a JOBID has at most 80 characters; this one has 81"},
       {{"a\nb"}, Action::kUsageError, "a JOBID is one line"},
   };
@@ -46,6 +51,64 @@ TEST(CompanionCommandLine, ParsedForms) {
     EXPECT_EQ(line.action, c.action) << shown;
     if (c.action == Action::kRun) {
       EXPECT_EQ(line.JOBID, c.want) << shown;
+    } else if (c.action == Action::kUsageError) {
+      EXPECT_EQ(line.error, c.want) << shown;
+    }
+  }
+}
+
+// A program's own options: flags, values as "--name value" or "--name=value",
+// their errors, a check of the whole line, and many JOBIDs.
+TEST(CompanionCommandLine, ProgramsOwnOptions) {
+  struct Seen {
+    bool flag = false;
+    std::string value;
+  };
+  const struct {
+    std::vector<std::string_view> arguments;
+    bool manyJobs;
+    Action action;
+    const char *want;  // the error, or the JOBIDs joined by ","
+    bool flag;
+    const char *value;
+  } kCases[]{
+      {{"--flag", "a"}, false, Action::kRun, "a", true, ""},
+      {{"--unit", "ft", "a"}, false, Action::kRun, "a", false, "ft"},
+      {{"--unit=", "a"}, false, Action::kUsageError, "--unit takes a unit", false, ""},
+      {{"a", "--unit"}, false, Action::kUsageError, "--unit needs a unit", false, ""},
+      {{"--unit", "--flag", "a"}, false, Action::kRun, "a", false, "--flag"},  // a value may start with "-"
+      {{"--flag=1", "a"}, false, Action::kUsageError, "unknown option \"--flag=1\"", false, ""},
+      {{"--units=m", "a"}, false, Action::kUsageError, "unknown option \"--units=m\"", false, ""},
+      {{"a"}, false, Action::kUsageError, "the check says no", false, ""},  // neither --flag nor --unit
+      {{"--flag", "a", "b", "-", "--", "-c"}, true, Action::kRun, "a,b,-,-c", true, ""},
+      {{"--flag"}, true, Action::kUsageError, "no JOBID given", true, ""},
+      {{"--help"}, true, Action::kHelp, "", false, ""},  // the check is for a run only
+  };
+  for (const auto &c : kCases) {
+    std::string shown;
+    for (std::string_view a : c.arguments) shown += "[" + std::string{a} + "]";
+    Seen seen;
+    const CompanionOption options[]{
+        {"--flag", {}, [&](std::string_view) { seen.flag = true; return std::string{}; }},
+        {"--unit", "a unit",
+         [&](std::string_view v) {
+           seen.value = v;
+           return v.empty() ? std::string{"--unit takes a unit"} : std::string{};
+         }},
+    };
+    const CompanionSyntax syntax{options, c.manyJobs, [&] {
+                                   return seen.flag || !seen.value.empty() ? std::string{}
+                                                                           : std::string{"the check says no"};
+                                 }};
+    const CompanionCommandLine line = parseCompanionCommandLine(c.arguments, syntax);
+    EXPECT_EQ(line.action, c.action) << shown << line.error;
+    if (c.action == Action::kRun) {
+      std::string joined;
+      for (const std::string &id : line.JOBIDs) joined += (joined.empty() ? "" : ",") + id;
+      EXPECT_EQ(joined, c.want) << shown;
+      EXPECT_EQ(line.JOBID, line.JOBIDs.front()) << shown;
+      EXPECT_EQ(seen.flag, c.flag) << shown;
+      EXPECT_EQ(seen.value, c.value) << shown;
     } else if (c.action == Action::kUsageError) {
       EXPECT_EQ(line.error, c.want) << shown;
     }

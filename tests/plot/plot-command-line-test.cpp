@@ -46,6 +46,9 @@ TEST(PlotCommandLine, HelpVersionAndUsageErrors) {
       {{"job", "other"}, 2, "", "kolvex5i-plot: one JOBID only, but \"other\" follows \"job\""},
       {{"--bogus", "job"}, 2, "", "kolvex5i-plot: unknown option \"--bogus\""},
       {{std::string(81, 'j')}, 2, "", "kolvex5i-plot: a JOBID has at most 80 characters; this one has 81"},
+      {{std::string(80, 'j')}, 2, "",
+       "kolvex5i-plot: a JOBID of 80 characters without a blank names no job: the main program's base name "
+       "of it is empty"},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
@@ -108,17 +111,27 @@ TEST(PlotOutput, PicturesAreReplacedWholeAndNothingElseIsLeft) {
   EXPECT_EQ(namesIn(dir.path()), afterFirst);
 }
 
-TEST(PlotOutput, APictureThatCannotBeWrittenIsNamed) {
+// The pictures of a job are one set: when one cannot be put in place, the
+// earlier pictures all stay, and no temporary file is left.
+TEST(PlotOutput, APictureThatCannotBeWrittenKeepsTheEarlierSet) {
   TempDir dir;
   writeFile(dir / "job.INP", kDeck);
   runJob(dir.path(), "job");
+  ASSERT_EQ(runWith(plotProgram(), {"job"}, dir.path()).status, 0);
+  const std::string oldCurves = readFile(dir / "job-btc.svg");
+  std::string deck = kDeck;
+  deck.replace(0, deck.find('\n'), "Plot command line, second run");
+  writeFile(dir / "job.INP", deck);
+  runJob(dir.path(), "job");
+  fs::remove(dir / "job-plume-1.svg");
   fs::create_directory(dir / "job-plume-1.svg");
+  const std::vector<std::string> before = namesIn(dir.path());
   const ProgramRun run = runWith(plotProgram(), {"job"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "kolvex5i-plot: job-plume-1.svg: cannot be written (Is a directory)\n");
-  // The curves came first and are complete; no temporary file is left.
-  EXPECT_EQ(run.out, "wrote job-btc.svg (" + std::to_string(fs::file_size(dir / "job-btc.svg")) + " bytes)\n");
-  for (const std::string &name : namesIn(dir.path())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  EXPECT_EQ(run.err, "kolvex5i-plot: job-plume-1.svg: cannot be put in place (Is a directory)\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(readFile(dir / "job-btc.svg"), oldCurves);
+  EXPECT_EQ(namesIn(dir.path()), before);
 }
 
 }  // namespace

@@ -17,14 +17,14 @@ TEST(ReportOptions, WhatEachLineAsksFor) {
     std::optional<double> threshold;
     std::vector<std::string> jobIds;
   } kCases[]{
-      {{"plume"}, Action::kReport, Output::kText, std::nullopt, {"plume"}},
-      {{"--threshold", "0.01", "a", "b/c"}, Action::kReport, Output::kText, 0.01, {"a", "b/c"}},
-      {{"a", "--threshold=1e-3", "--csv=points"}, Action::kReport, Output::kPointsCsv, 1e-3, {"a"}},
-      {{"--csv", "distributions", "a"}, Action::kReport, Output::kDistributionsCsv, std::nullopt, {"a"}},
-      {{"--csv=points", "--csv=points", "a"}, Action::kReport, Output::kPointsCsv, std::nullopt, {"a"}},
-      {{"--threshold=5", "--threshold=2", "a"}, Action::kReport, Output::kText, 2.0, {"a"}},  // the last
-      {{"--", "-odd", "--csv=points"}, Action::kReport, Output::kText, std::nullopt, {"-odd", "--csv=points"}},
-      {{"-"}, Action::kReport, Output::kText, std::nullopt, {"-"}},
+      {{"plume"}, Action::kRun, Output::kText, std::nullopt, {"plume"}},
+      {{"--threshold", "0.01", "a", "b/c"}, Action::kRun, Output::kText, 0.01, {"a", "b/c"}},
+      {{"a", "--threshold=1e-3", "--csv=points"}, Action::kRun, Output::kPointsCsv, 1e-3, {"a"}},
+      {{"--csv", "distributions", "a"}, Action::kRun, Output::kDistributionsCsv, std::nullopt, {"a"}},
+      {{"--csv=points", "--csv=points", "a"}, Action::kRun, Output::kPointsCsv, std::nullopt, {"a"}},
+      {{"--threshold=5", "--threshold=2", "a"}, Action::kRun, Output::kText, 2.0, {"a"}},  // the last
+      {{"--", "-odd", "--csv=points"}, Action::kRun, Output::kText, std::nullopt, {"-odd", "--csv=points"}},
+      {{"-"}, Action::kRun, Output::kText, std::nullopt, {"-"}},
       {{"--help"}, Action::kHelp, Output::kText, std::nullopt, {}},
       {{"a", "-h"}, Action::kHelp, Output::kText, std::nullopt, {"a"}},
       {{"--version", "--help"}, Action::kVersion, Output::kText, std::nullopt, {}},
@@ -40,12 +40,13 @@ TEST(ReportOptions, WhatEachLineAsksFor) {
 }
 
 TEST(ReportOptions, UsageErrors) {
+  static const std::string kNoBlank(80, 'j');
   const struct {
     std::vector<std::string_view> arguments;
     const char *error;
   } kCases[]{
-      {{}, "no JOBID"},
-      {{"--threshold=0.1"}, "no JOBID"},
+      {{}, "no JOBID given"},
+      {{"--threshold=0.1"}, "no JOBID given"},
       {{"a", "--threshold"}, "--threshold needs a concentration"},
       {{"--threshold", "0", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"0\""},
       {{"--threshold=-1", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"-1\""},
@@ -55,12 +56,14 @@ TEST(ReportOptions, UsageErrors) {
       {{"--threshold=", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"\""},
       {{"--threshold", "0.01x", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"0.01x\""},
       {{"--csv", "a"}, "--csv takes points or distributions, not \"a\""},
-      {{"a", "--csv"}, "--csv takes points or distributions"},
+      {{"a", "--csv"}, "--csv needs points or distributions"},
       {{"--csv=grid", "a"}, "--csv takes points or distributions, not \"grid\""},
       {{"--csv=points", "--csv=distributions", "a"}, "one table at a time: --csv=points or --csv=distributions"},
       {{"--xml", "a"}, "unknown option \"--xml\""},
       {{"--thresholds=1", "a"}, "unknown option \"--thresholds=1\""},
       {{"--help", "--xml"}, "unknown option \"--xml\""},
+      {{"a", std::string_view{kNoBlank}}, "a JOBID of 80 characters without a blank names no job: the main "
+                                          "program's base name of it is empty"},
   };
   for (const auto &row : kCases) {
     const ReportOptions options = parseReportOptions(row.arguments);

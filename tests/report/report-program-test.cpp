@@ -76,7 +76,10 @@ TEST(ReportProgram, CommandLineAlone) {
   } kCases[]{
       {{"--help"}, 0, report::reportHelpText(), ""},
       {{"--version"}, 0, std::string{"kolvex5i-report "} + KOLVEX_VERSION + "\n", ""},
-      {{}, 2, "", "kolvex5i-report: no JOBID\n" + usage + tryHelp},
+      {{}, 2, "", "kolvex5i-report: no JOBID given\n" + usage + tryHelp},
+      {{"a", std::string(80, 'j')}, 2, "",
+       "kolvex5i-report: a JOBID of 80 characters without a blank names no job: the main program's base name "
+       "of it is empty\n" + usage + tryHelp},
       {{"--csv=grid", "a"}, 2, "",
        "kolvex5i-report: --csv takes points or distributions, not \"grid\"\n" + usage + tryHelp},
   };
