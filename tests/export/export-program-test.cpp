@@ -5,14 +5,22 @@
 // files; and the same bytes from the same job.
 #include <gtest/gtest.h>
 #include <netcdf.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 
 #include <chrono>
+#include <functional>
+#include <sstream>
+#include <set>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <thread>
 
 #include "conformance/case-run.h"
 #include "export/export-options.h"
+#include "job/companion-run.h"
 #include "support/test-support.h"
 
 namespace kolvex::test {
@@ -245,6 +253,297 @@ TEST(ExportProgram, TheSameJobGivesTheSameBytes) {
     EXPECT_GT(bytes.size(), 100u) << name;
     EXPECT_TRUE(bytes == readFile(second / name)) << name << " differs";
   }
+}
+
+
+// The environment at its worst: signals, a file size limit, a full disk, a
+// rename that fails, a process that swaps names in the job's directory,
+// standard output that cannot be written, a title in another encoding.
+
+using companion::Ended;
+using companion::entriesOf;
+using companion::Launch;
+
+const std::vector<std::string> kBigOutputs{"big-btc.nc", "big-btc.csv", "big.nc", "big-grid.csv"};
+
+// The long job with an earlier export's files in place: "old <name>".
+void layOutLongJob(const fs::path &dir) {
+  companion::linkLongJob(dir);
+  for (const std::string &name : kBigOutputs) writeFile(dir / name, "old " + name);
+}
+
+void expectTheOldOutputs(const fs::path &dir) {
+  for (const std::string &name : kBigOutputs) EXPECT_EQ(readFile(dir / name), "old " + name) << name;
+}
+
+TEST(ExportHostile, AnEndingSignalRemovesTheUnfinishedFilesAndEndsTheExport) {
+  // Moments of the export, by what its private directory holds.
+  const struct {
+    const char *when;
+    int signal;
+    const char *name;
+    std::function<bool(pid_t, const fs::path &)> now;
+  } kCases[]{
+      {"reading the job", SIGINT, "SIGINT",
+       [](pid_t pid, const fs::path &) { return companion::hasOpen(pid, "/big.UCN"); }},
+      {"with the private directory made", SIGTERM, "SIGTERM",
+       [](pid_t, const fs::path &d) { return companion::progressIn(d).exists; }},
+      {"in the NetCDF file", SIGHUP, "SIGHUP",
+       [](pid_t, const fs::path &d) { return companion::progressIn(d).bytes > (1u << 20); }},
+      {"deep in the CSV file", SIGINT, "SIGINT",
+       [](pid_t, const fs::path &d) { return companion::progressIn(d).bytes > (40u << 20); }},
+  };
+  for (const auto &row : kCases) {
+    SCOPED_TRACE(row.when);
+    TempDir dir;
+    layOutLongJob(dir.path());
+    const std::vector<std::string> before = entriesOf(dir.path());
+    Launch launch{KOLVEX_EXPORT_PATH, {"--netcdf", "--csv", "big"}, dir.path()};
+    launch.signalWhen = [&](pid_t pid) { return row.now(pid, dir.path()) ? row.signal : 0; };
+    const Ended ended = companion::run(launch);
+    ASSERT_TRUE(ended.signalSent) << "the export ended first: " << ended.err;
+    EXPECT_EQ(ended.signal, row.signal) << ended.status;
+    EXPECT_EQ(ended.err, "kolvex5i-export: interrupted by signal " + std::to_string(row.signal) + " (" +
+                             row.name + ")\n");
+    EXPECT_EQ(ended.out, "");
+    EXPECT_EQ(entriesOf(dir.path()), before) << "a temporary file or the private directory is left";
+    expectTheOldOutputs(dir.path());
+    // A generous bound against a hang; the time itself goes to the log.
+    EXPECT_LT(ended.secondsAfterSignal, 2.0);
+    std::printf("%s: ended %.4f s after the signal\n", row.when, ended.secondsAfterSignal);
+  }
+}
+
+TEST(ExportHostile, ASignalStartedIgnoredStaysIgnored) {
+  TempDir dir;
+  layOutLongJob(dir.path());
+  Launch launch{KOLVEX_EXPORT_PATH, {"--netcdf", "--csv", "big"}, dir.path()};
+  launch.ignored = {SIGHUP, SIGINT};
+  launch.signalWhen = [&](pid_t) { return companion::progressIn(dir.path()).bytes > (1u << 20) ? SIGHUP : 0; };
+  const Ended ended = companion::run(launch);
+  EXPECT_TRUE(ended.signalSent);
+  EXPECT_EQ(ended.signal, 0);
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  for (const std::string &name : kBigOutputs) EXPECT_GT(fs::file_size(dir / name), 500u) << name;
+}
+
+TEST(ExportHostile, AFileSizeLimitIsAWriteError) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char *err;
+  } kCases[]{
+      {{"--netcdf", "big"}, "kolvex5i-export: big.nc: cannot be written (File too large)\n"},
+      {{"--csv", "big"}, "kolvex5i-export: big-grid.csv: cannot be written (File too large)\n"},
+  };
+  for (const auto &row : kCases) {
+    SCOPED_TRACE(row.arguments[0]);
+    TempDir dir;
+    layOutLongJob(dir.path());
+    const std::vector<std::string> before = entriesOf(dir.path());
+    Launch launch{KOLVEX_EXPORT_PATH, row.arguments, dir.path()};
+    launch.fileSizeLimit = 1u << 20;
+    const Ended ended = companion::run(launch);
+    EXPECT_EQ(ended.signal, 0);
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.err, row.err);
+    EXPECT_EQ(ended.out, "");
+    EXPECT_EQ(entriesOf(dir.path()), before);
+    expectTheOldOutputs(dir.path());
+  }
+}
+
+// What a run in a file system of its own saw, as one line a field.
+std::string describe(const Ended &ended, const fs::path &dir) {
+  std::string entries;
+  for (const std::string &name : entriesOf(dir)) entries += name + " ";
+  return std::to_string(ended.status) + "\n" + std::to_string(ended.signal) + "\n" + ended.err + entries + "\n" +
+         readFile(dir / "case.nc") + "\n";
+}
+
+TEST(ExportHostile, AFullDiskIsAnErrorNeverACrash) {
+  // v_mixed_06's four files take about 65 kB; each amount of free space
+  // stops the export in another file, or in creating it.
+  for (const std::size_t free : {0u, 4u, 12u, 16u, 24u, 32u, 48u, 64u}) {
+    SCOPED_TRACE("free kB " + std::to_string(free));
+    TempDir dir;
+    std::string why;
+    const auto seen = companion::inSmallFileSystem(dir.path(), 256, [&] {
+      layOutCase(dir.path(), "v_mixed_06");
+      writeFile(dir / "case.nc", "an earlier export");
+      companion::leaveFree(dir.path(), free);
+      const std::string before = describe(Ended{}, dir.path());
+      const Ended ended = companion::run(Launch{KOLVEX_EXPORT_PATH, {"--netcdf", "--csv", "case"}, dir.path()});
+      return before + describe(ended, dir.path());
+    }, why);
+    if (!seen) GTEST_SKIP() << "no small file system of its own here: " << why;
+    std::vector<std::string> lines;
+    std::istringstream in(*seen);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // Before: status, signal, entries, case.nc; after: the same with the
+    // message after the signal.
+    ASSERT_EQ(lines.size(), 9u) << *seen;
+    EXPECT_EQ(lines[4], "1") << "exit status";
+    EXPECT_EQ(lines[5], "0") << "signal";
+    const std::string &err = lines[6];
+    EXPECT_EQ(err.rfind("kolvex5i-export: case", 0), 0u) << err;
+    EXPECT_TRUE(err.ends_with(": cannot be written (No space left on device)")) << err;
+    EXPECT_EQ(lines[7], lines[2]) << "the job's directory after against before";
+    EXPECT_EQ(lines[8], "an earlier export");
+  }
+}
+
+// A rename that fails after others were made: the last target is a mount
+// point (EBUSY). The files already replaced get their old ones back.
+TEST(ExportHostile, AnExportIsPutInPlaceWholeOrNotAtAll) {
+  TempDir dir;
+  std::string why;
+  const auto seen = companion::inSmallFileSystem(dir.path(), 2048, [&]() -> std::string {
+    layOutCase(dir.path(), "v_mixed_06");
+    for (const char *name : {"case-btc.nc", "case-btc.csv", "case.nc", "case-grid.csv", "mounted"})
+      writeFile(dir / name, std::string{"old "} + name);
+    if (::mount((dir / "mounted").c_str(), (dir / "case-grid.csv").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      return std::string{"SKIP bind mount: "} + std::strerror(errno);
+    const Ended ended = companion::run(Launch{KOLVEX_EXPORT_PATH, {"--netcdf", "--csv", "case"}, dir.path()});
+    std::string text = std::to_string(ended.status) + "\n" + ended.err;
+    for (const char *name : {"case-btc.nc", "case-btc.csv", "case.nc"}) text += readFile(dir / name) + "\n";
+    for (const std::string &name : entriesOf(dir.path())) text += name + " ";
+    return text;
+  }, why);
+  if (!seen) GTEST_SKIP() << "no file system of its own here: " << why;
+  EXPECT_EQ(*seen,
+            "1\nkolvex5i-export: case-grid.csv: cannot be put in place (Device or resource busy)\n"
+            "old case-btc.nc\nold case-btc.csv\nold case.nc\n"
+            "case-btc.csv case-btc.nc case-grid.csv case.ASC case.CNF case.INP case.LST case.MSH case.OBS "
+            "case.UCN case.nc mounted ");
+}
+
+// Another process swaps each name made in the job's directory for a
+// symbolic link to the deck, as soon as inotify shows it; the name it swaps
+// away is kept as "swapped-<name>".
+class NameSwapper {
+ public:
+  explicit NameSwapper(const fs::path &dir) : dir_(dir) {
+    fd_ = ::inotify_init1(IN_CLOEXEC);
+    ::inotify_add_watch(fd_, dir.c_str(), IN_CREATE);
+    ::pipe(stop_);
+    thread_ = std::thread([this] { watch(); });
+  }
+  ~NameSwapper() {
+    [[maybe_unused]] ssize_t n = ::write(stop_[1], "x", 1);
+    thread_.join();
+    ::close(fd_);
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+  }
+  int swapped() const { return swapped_; }
+
+ private:
+  void watch() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      pollfd fds[]{{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      ::poll(fds, 2, -1);
+      if (fds[1].revents) return;
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        const std::string name = event->len ? event->name : "";
+        if (name.empty() || name.rfind("swapped-", 0) == 0 || mine_.contains(name)) continue;
+        if (::renameat(AT_FDCWD, (dir_ / name).c_str(), AT_FDCWD, (dir_ / ("swapped-" + name)).c_str()) == 0) {
+          mine_.insert(name);
+          if (::symlink((dir_ / "case.INP").c_str(), (dir_ / name).c_str()) == 0) ++swapped_;
+        }
+      }
+    }
+  }
+  fs::path dir_;
+  int fd_ = -1;
+  int stop_[2] = {-1, -1};
+  std::set<std::string> mine_;
+  std::atomic<int> swapped_ = 0;
+  std::thread thread_;
+};
+
+TEST(ExportHostile, ANameSwappedForALinkToTheDeckWritesNothingThroughIt) {
+  const std::vector<std::string> outputs{"case-btc.nc", "case-btc.csv", "case.nc", "case-grid.csv"};
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    TempDir dir;
+    layOutCase(dir.path(), "v_mixed_06");
+    for (const std::string &name : outputs) writeFile(dir / name, "old " + name);
+    const std::string deck = readFile(dir / "case.INP");
+    int swapped = 0;
+    Ended ended;
+    {
+      NameSwapper swapper{dir.path()};
+      ended = companion::run(Launch{KOLVEX_EXPORT_PATH, {"--netcdf", "--csv", "case"}, dir.path()});
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      swapped = swapper.swapped();
+    }
+    EXPECT_GE(swapped, 1) << "the swapper saw no new name";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "case.INP")));
+    EXPECT_EQ(readFile(dir / "case.INP"), deck);
+    EXPECT_EQ(ended.signal, 0);
+    if (ended.status == 0) {
+      // Each output is the new regular file.
+      for (const std::string &name : outputs) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
+        EXPECT_NE(readFile(dir / name), "old " + name) << name;
+      }
+      int id = -1;
+      EXPECT_EQ(nc_open((dir / "case.nc").c_str(), NC_NOWRITE, &id), NC_NOERR);
+      nc_close(id);
+    } else {
+      EXPECT_EQ(ended.status, 1);
+      EXPECT_NE(ended.err.find("private directory was replaced"), std::string::npos) << ended.err;
+      for (const std::string &name : outputs) EXPECT_EQ(readFile(dir / name), "old " + name) << name;
+    }
+  }
+}
+
+TEST(ExportHostile, StandardOutputThatCannotBeWritten) {
+  TempDir dir;
+  layOutCase(dir.path(), "v_mixed_06");
+  Launch launch{KOLVEX_EXPORT_PATH, {"--netcdf", "case"}, dir.path()};
+  launch.stdoutPath = "/dev/full";
+  Ended ended = companion::run(launch);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err, "kolvex5i-export: standard output: cannot be written (No space left on device)\n");
+  // The files are in place: only the report of them is lost.
+  EXPECT_GT(fs::file_size(dir / "case.nc"), 1000u);
+  EXPECT_GT(fs::file_size(dir / "case-btc.nc"), 1000u);
+  // A reader that went away (| head): silently ended by SIGPIPE.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ::close(pipeFds[0]);
+  launch.stdoutPath.clear();
+  launch.stdoutFd = pipeFds[1];
+  ended = companion::run(launch);
+  ::close(pipeFds[1]);
+  EXPECT_EQ(ended.signal, SIGPIPE);
+  EXPECT_EQ(ended.err, "");
+}
+
+TEST(ExportHostile, TextThatIsNotUtf8BecomesTheReplacementCharacter) {
+  TempDir dir;
+  std::string deck = readFile(conformance::casesDirectory() / "v_mixed_04" / "deck.INP");
+  deck.replace(0, deck.find('\n'), "Caf\xE9 plume \xC3\xA9t\xE9 \xE2\x82");
+  writeFile(dir / "case.INP", deck);
+  Program program = builtProgram();
+  program.arguments = {"case"};
+  ASSERT_EQ(runProgramWithin(program, dir.path(), "", std::chrono::minutes(5)).run.status, 0);
+  const ProgramRun run = exportIn(dir.path(), {"--netcdf", "--length-unit=\xB5m", "case"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const GlobalAttributes file{dir / "case.nc"};
+  EXPECT_EQ(file.text("title"), "Caf\xEF\xBF\xBD plume \xC3\xA9t\xEF\xBF\xBD \xEF\xBF\xBD");
+  int x = -1;
+  ASSERT_EQ(nc_inq_varid(file.id, "x", &x), NC_NOERR);
+  std::size_t length = 0;
+  ASSERT_EQ(nc_inq_attlen(file.id, x, "units", &length), NC_NOERR);
+  std::string units(length, '\0');
+  ASSERT_EQ(nc_get_att_text(file.id, x, "units", units.data()), NC_NOERR);
+  EXPECT_EQ(units, "\xEF\xBF\xBDm");
 }
 
 }  // namespace

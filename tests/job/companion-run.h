@@ -27,12 +27,16 @@
 #include <thread>
 #include <vector>
 
+#include "support/test-support.h"
+
 namespace kolvex::test::companion {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct Launch {
+  Launch(std::string programPath, std::vector<std::string> programArguments, fs::path directory)
+      : program(std::move(programPath)), arguments(std::move(programArguments)), dir(std::move(directory)) {}
   std::string program;
   std::vector<std::string> arguments;
   fs::path dir;                             // the working directory
@@ -40,9 +44,10 @@ struct Launch {
   int stdoutFd = -1;                        // else: this descriptor (a pipe)
   std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::vector<int> ignored;                 // started with these signals ignored
-  // Called about every millisecond while the program runs; returns the
-  // signal to send it now, or 0. Called no more after it returned one.
-  std::function<int()> signalWhen;
+  // Called about every millisecond while the program runs, with its process
+  // id; returns the signal to send it now, or 0. Called no more after it
+  // returned one.
+  std::function<int(pid_t)> signalWhen;
 };
 
 struct Ended {
@@ -98,7 +103,7 @@ inline Ended run(const Launch &launch) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (!ended.signalSent && launch.signalWhen) {
-      if (const int s = launch.signalWhen(); s != 0) {
+      if (const int s = launch.signalWhen(pid); s != 0) {
         ::kill(pid, s);
         sentAt = Clock::now();
         ended.signalSent = true;
@@ -117,6 +122,18 @@ inline Ended run(const Launch &launch) {
   ::unlink(outName);
   ::unlink(errName);
   return ended;
+}
+
+// True once process `pid` has `file` open (the name its descriptor shows
+// ends with it).
+inline bool hasOpen(pid_t pid, const std::string &file) {
+  std::error_code error;
+  for (const auto &entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code linkError;
+    const std::string target = fs::read_symlink(entry.path(), linkError).string();
+    if (!linkError && target.size() >= file.size() && target.ends_with(file)) return true;
+  }
+  return false;
 }
 
 // Every entry of `dir` and below, "sub/name" for those in subdirectories,
@@ -230,6 +247,29 @@ inline void leaveFree(const fs::path &dir, std::size_t kiB) {
   std::ofstream filler(dir / "filler", std::ios::binary);
   const std::string block(4096, 'f');
   for (std::uintmax_t n = 0; n + block.size() <= free - keep; n += block.size()) filler << block;
+}
+
+// A job that keeps a companion busy for about a second: 201 x 101 x 21
+// nodes at ten distribution times (.UCN 17 MB, .ASC 260 MB) and two curve
+// points, run by the built program once per test program. Its files are
+// linked into `dir` under the JOBID "big".
+inline void linkLongJob(const fs::path &dir) {
+  static TempDir job;
+  static const bool made = [] {
+    writeFile(job / "big.INP",
+              "Long job\n0.5\n2.0\n0.2\n0.02\n0.0\n10.0\n0.0\n1.0\n4\n10\n"
+              "6.0\n0.0\n4.0\n50.0\n0.0\n"
+              "2\n10.0 0.0 2.0\n40.0 0.0 2.0\n"
+              "0.0 150.0 10.0\n"
+              "10\n10.0 20.0 30.0 40.0 50.0 60.0 70.0 80.0 90.0 100.0\n"
+              "0.0 200.0 1.0\n-50.0 50.0 1.0\n0.0 20.0 1.0\n");
+    Program program = builtProgram();
+    program.arguments = {"big"};
+    return runProgramWithin(program, job.path(), "", std::chrono::minutes(5)).run.status == 0;
+  }();
+  if (!made) throw std::runtime_error("the long job did not run");
+  for (const auto &entry : fs::directory_iterator(job.path()))
+    fs::create_hard_link(entry.path(), dir / entry.path().filename());
 }
 
 }  // namespace kolvex::test::companion
