@@ -16,6 +16,7 @@ namespace kolvex::job {
 namespace {
 
 std::string program = "kolvex5i";
+int standardOutputError = 0;  // the first failure's errno
 
 // The line each ending signal writes, made before any signal can come.
 struct EndingSignal {
@@ -87,10 +88,15 @@ void abandonOutputsAndExit(std::string_view message) noexcept {
   ::_exit(1);
 }
 
-int finishStandardOutput(int status) {
+void flushStandardOutput() {
   errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-  const int error = errno != 0 ? errno : EIO;
+  if (std::fflush(stdout) != 0 && standardOutputError == 0) standardOutputError = errno != 0 ? errno : EIO;
+}
+
+int finishStandardOutput(int status) {
+  flushStandardOutput();
+  if (!std::ferror(stdout)) return status;
+  const int error = standardOutputError != 0 ? standardOutputError : EIO;
   const std::string line = program + ": standard output: cannot be written (" + std::strerror(error) + ")\n";
   std::fputs(line.c_str(), stderr);
   return 1;

@@ -34,6 +34,10 @@ std::string_view companionProgram();
 // clean-up nor its exit handlers run.
 [[noreturn]] void abandonOutputsAndExit(std::string_view message) noexcept;
 
+// Flushes standard output now (after each part of a long output); a
+// failure is remembered for finishStandardOutput, with its reason.
+void flushStandardOutput();
+
 // Flushes standard output. `status` when it was written; otherwise writes
 // "<program>: standard output: cannot be written (<reason>)" to standard
 // error and returns 1 (a full disk, /dev/full). Files already put in place

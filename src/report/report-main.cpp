@@ -37,7 +37,7 @@ bool reportOne(const ReportOptions &options, const std::string &jobId, bool firs
     switch (options.output) {
       case Output::kText:
         writeText(stdout, (first ? "" : "\n") + reportText(report, warnings));
-        std::fflush(stdout);
+        kolvex::job::flushStandardOutput();
         return true;
       case Output::kPointsCsv:
         writeText(stdout, pointsCsvRows(report));
@@ -46,7 +46,7 @@ bool reportOne(const ReportOptions &options, const std::string &jobId, bool firs
         writeText(stdout, distributionsCsvRows(report));
         break;
     }
-    std::fflush(stdout);
+    kolvex::job::flushStandardOutput();
     for (const std::string &warning : warnings)
       writeText(stderr, program + ": " + jobId + ": warning: " + warning + "\n");
     return true;

@@ -6,6 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include "job/companion-run.h"
+#include "job/valid-utf8.h"
 #include "plot/picture-render.h"
 
 namespace kolvex::test::plot {
@@ -132,6 +136,109 @@ TEST(PlotOutput, APictureThatCannotBeWrittenKeepsTheEarlierSet) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(readFile(dir / "job-btc.svg"), oldCurves);
   EXPECT_EQ(namesIn(dir.path()), before);
+}
+
+// The environment at its worst: signals, a file size limit, standard output
+// that cannot be written, a title in another encoding.
+
+using companion::Ended;
+using companion::entriesOf;
+using companion::Launch;
+
+// The long job with an earlier plot's pictures in place: "old <name>".
+std::vector<std::string> layOutLongJob(const fs::path &dir) {
+  companion::linkLongJob(dir);
+  std::vector<std::string> pictures{"big-btc.svg"};
+  for (int n = 1; n <= 10; ++n) pictures.push_back("big-plume-" + std::to_string(n) + ".svg");
+  for (const std::string &name : pictures) writeFile(dir / name, "old " + name);
+  return pictures;
+}
+
+TEST(PlotHostile, AnEndingSignalRemovesTheUnfinishedPicturesAndEndsThePlot) {
+  const struct {
+    const char *when;
+    int signal;
+    const char *name;
+    std::function<bool(pid_t, const fs::path &)> now;
+  } kCases[]{
+      {"reading the job", SIGTERM, "SIGTERM",
+       [](pid_t pid, const fs::path &) { return companion::hasOpen(pid, "/big.UCN"); }},
+      {"with the first picture made", SIGINT, "SIGINT",
+       [](pid_t, const fs::path &d) { return companion::progressIn(d).exists; }},
+      {"with three pictures made", SIGHUP, "SIGHUP",
+       [](pid_t, const fs::path &d) { return companion::progressIn(d).files >= 3; }},
+  };
+  for (const auto &row : kCases) {
+    SCOPED_TRACE(row.when);
+    TempDir dir;
+    const std::vector<std::string> pictures = layOutLongJob(dir.path());
+    const std::vector<std::string> before = entriesOf(dir.path());
+    Launch launch{KOLVEX_PLOT_PATH, {"big"}, dir.path()};
+    launch.signalWhen = [&](pid_t pid) { return row.now(pid, dir.path()) ? row.signal : 0; };
+    const Ended ended = companion::run(launch);
+    ASSERT_TRUE(ended.signalSent) << "the plot ended first: " << ended.err;
+    EXPECT_EQ(ended.signal, row.signal) << ended.status;
+    EXPECT_EQ(ended.err, "kolvex5i-plot: interrupted by signal " + std::to_string(row.signal) + " (" +
+                             row.name + ")\n");
+    EXPECT_EQ(ended.out, "");
+    EXPECT_EQ(entriesOf(dir.path()), before) << "a temporary file or the private directory is left";
+    for (const std::string &name : pictures) EXPECT_EQ(readFile(dir / name), "old " + name) << name;
+    EXPECT_LT(ended.secondsAfterSignal, 2.0);  // against a hang; the time goes to the log
+    std::printf("%s: ended %.4f s after the signal\n", row.when, ended.secondsAfterSignal);
+  }
+  // Started with the signal ignored (nohup): it stays ignored.
+  TempDir dir;
+  layOutLongJob(dir.path());
+  Launch launch{KOLVEX_PLOT_PATH, {"big"}, dir.path()};
+  launch.ignored = {SIGHUP};
+  launch.signalWhen = [&](pid_t pid) { return companion::hasOpen(pid, "/big.UCN") ? SIGHUP : 0; };
+  const Ended ended = companion::run(launch);
+  EXPECT_TRUE(ended.signalSent);
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_NE(readFile(dir / "big-plume-10.svg"), "old big-plume-10.svg");
+}
+
+TEST(PlotHostile, AFileSizeLimitIsAWriteError) {
+  TempDir dir;
+  const std::vector<std::string> pictures = layOutLongJob(dir.path());
+  const std::vector<std::string> before = entriesOf(dir.path());
+  Launch launch{KOLVEX_PLOT_PATH, {"big"}, dir.path()};
+  launch.fileSizeLimit = 4096;  // each picture is larger
+  const Ended ended = companion::run(launch);
+  EXPECT_EQ(ended.signal, 0);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err, "kolvex5i-plot: big-btc.svg: cannot be written (File too large)\n");
+  EXPECT_EQ(entriesOf(dir.path()), before);
+  for (const std::string &name : pictures) EXPECT_EQ(readFile(dir / name), "old " + name) << name;
+}
+
+TEST(PlotHostile, StandardOutputThatCannotBeWritten) {
+  TempDir dir;
+  writeFile(dir / "job.INP", kDeck);
+  runJob(dir.path(), "job");
+  Launch launch{KOLVEX_PLOT_PATH, {"job"}, dir.path()};
+  launch.stdoutPath = "/dev/full";
+  const Ended ended = companion::run(launch);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err, "kolvex5i-plot: standard output: cannot be written (No space left on device)\n");
+  // The pictures are in place: only the report of them is lost.
+  EXPECT_GT(fs::file_size(dir / "job-btc.svg"), 1000u);
+  EXPECT_GT(fs::file_size(dir / "job-plume-1.svg"), 1000u);
+}
+
+TEST(PlotHostile, ATitleThatIsNotUtf8BecomesTheReplacementCharacter) {
+  TempDir dir;
+  std::string deck = kDeck;
+  deck.replace(0, deck.find('\n'), "Caf\xE9 <plume> \xC3\xA9t\xE9 \xE2\x82");
+  writeFile(dir / "job.INP", deck);
+  runJob(dir.path(), "job");
+  const ProgramRun run = runWith(plotProgram(), {"job"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char *name : {"job-btc.svg", "job-plume-1.svg"}) {
+    const std::string svg = readFile(dir / name);
+    EXPECT_NE(svg.find("Caf\xEF\xBF\xBD &lt;plume&gt; \xC3\xA9t\xEF\xBF\xBD \xEF\xBF\xBD"), std::string::npos) << name;
+    EXPECT_EQ(job::validUtf8(svg), svg) << name << " holds bytes that are not UTF-8";
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 
+#include "job/companion-run.h"
 #include "job/job-results.h"
 #include "report/report-csv.h"
 #include "report/report-job.h"
@@ -392,6 +393,35 @@ TEST(ReportProgram, ADeckWhoseGaussCountHasNoRule) {
                           "compared.\n"),
             std::string::npos)
       << text.out;
+}
+
+// Standard output on a full device is a failure with its reason, for the
+// text report, a table and --help alike; a closed pipe ends the report
+// silently by SIGPIPE.
+TEST(ReportProgram, StandardOutputThatCannotBeWritten) {
+  TempDir dir;
+  makeJob(dir.path(), "plane", sourcePlaneDeck(), kAboveBase);
+  const std::string failed = "kolvex5i-report: standard output: cannot be written (No space left on device)\n";
+  for (const std::vector<std::string> &arguments :
+       {std::vector<std::string>{"plane"}, {"--csv=points", "plane", "plane"}, {"--help"}}) {
+    SCOPED_TRACE(arguments[0]);
+    companion::Launch launch{KOLVEX_REPORT_PATH, arguments, dir.path()};
+    launch.stdoutPath = "/dev/full";
+    const companion::Ended ended = companion::run(launch);
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_TRUE(ended.err.ends_with(failed)) << ended.err;
+    EXPECT_EQ(ended.err.find(failed), ended.err.size() - failed.size()) << "said once";
+  }
+  // A pipe whose reader is gone.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ::close(pipeFds[0]);
+  companion::Launch launch{KOLVEX_REPORT_PATH, {"plane"}, dir.path()};
+  launch.stdoutFd = pipeFds[1];
+  const companion::Ended ended = companion::run(launch);
+  ::close(pipeFds[1]);
+  EXPECT_EQ(ended.signal, SIGPIPE);
+  EXPECT_EQ(ended.err, "");
 }
 
 }  // namespace
