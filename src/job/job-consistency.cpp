@@ -52,13 +52,7 @@ std::string trimmed(const std::string &text) {
   return first == std::string::npos ? "" : text.substr(first);
 }
 
-// The fewest digits that read back to the value.
-std::string exact(double value) {
-  char buffer[32];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return {buffer, end.ptr};
-}
-
+// The fewest digits that read back to the float: .UCN's values in messages.
 std::string exactFloat(float value) {
   char buffer[32];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, value);

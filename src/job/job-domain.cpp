@@ -26,14 +26,6 @@ constexpr std::string_view kWalls = "          NO-FLUX WALLS                    
 constexpr std::size_t kPositionWidth = 24;  // E24.16
 constexpr std::string_view kAnd = " AND ";
 
-// The fewest digits that read back to the value: a message about a position
-// read in 17 digits must not show two different values alike.
-std::string exact(double value) {
-  char buffer[32];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return {buffer, end.ptr};
-}
-
 // `count` positions after `prefix`, each in 24 columns, joined by " AND ".
 std::optional<std::vector<double>> positionsAfter(std::string_view line, std::string_view prefix,
                                                   std::size_t count) {

@@ -28,6 +28,12 @@ std::string shown(double value) {
   return {buffer, end.ptr};
 }
 
+std::string exact(double value) {
+  char buffer[32];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return {buffer, end.ptr};
+}
+
 bool sameShownTime(double shownValue, double deckValue) {
   return std::fabs(shownValue - deckValue) <= 5.0001e-4 * std::fabs(deckValue);
 }

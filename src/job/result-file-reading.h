@@ -32,6 +32,11 @@ std::string counted(long long n, const std::string &what);
 // A time or value in a message, with four significant digits: 1780 -> "1780".
 std::string shown(double value);
 
+// The fewest digits that read back to the value, for messages that must not
+// show two different values alike: 7.14 -> "7.14", 0.1 + 0.2 ->
+// "0.30000000000000004".
+std::string exact(double value);
+
 // A time as a result file shows it (four significant digits, rounded to
 // nearest) against the time the deck gives: 1.780E+03 is 1780.4 but not 1781.
 bool sameShownTime(double shownValue, double deckValue);

@@ -7,16 +7,17 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 
 #include "conformance/case-run.h"
 #include "job/job-results.h"
 #include "support/test-support.h"
+#include "support/text-lines.h"
 
 namespace kolvex::job {
 namespace {
 
 namespace fs = std::filesystem;
+using test::linesOf;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -56,13 +57,6 @@ double ascValue(const std::vector<std::string> &asc, const Grid &g, int n, int i
   const std::size_t block = 1 + sz(g.NX) * sz(g.NY) * sz(g.NZ);
   const std::size_t line = sz(n) * block + 1 + (sz(i) * sz(g.NY) + sz(j)) * sz(g.NZ) + sz(k);
   return *parseResultField(std::string_view{asc.at(line)}.substr(46, 13));
-}
-
-std::vector<std::string> linesOf(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in{text};
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 TEST(DistributionStream, EveryNodeInOneOrderFromEitherFile) {

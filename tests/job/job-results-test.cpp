@@ -6,17 +6,20 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <sstream>
 
 #include "conformance/case-run.h"
 #include "job/job-deck.h"
 #include "job/job-results.h"
 #include "support/test-support.h"
+#include "support/text-lines.h"
 
 namespace kolvex::job {
 namespace {
 
 namespace fs = std::filesystem;
+using test::editLine;
+using test::joined;
+using test::linesOf;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -27,26 +30,6 @@ void layOutCase(const fs::path &dir, const std::string &caseName) {
   fs::copy_file(from / "deck.INP", dir / "case.INP");
   for (const auto &entry : fs::directory_iterator(from / "expected" / "files"))
     fs::copy_file(entry.path(), dir / entry.path().filename());
-}
-
-std::vector<std::string> linesOf(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in{text};
-  for (std::string line; std::getline(in, line);) lines.push_back(line);  // CR kept
-  return lines;
-}
-
-std::string joined(const std::vector<std::string> &lines) {
-  std::string text;
-  for (const std::string &line : lines) text += line + "\n";
-  return text;
-}
-
-// Edits one line (1-based) of a text file; the CR LF stays.
-void editLine(const fs::path &path, std::size_t number, const std::function<void(std::string &)> &edit) {
-  std::vector<std::string> lines = linesOf(readFile(path));
-  edit(lines.at(number - 1));
-  writeFile(path, joined(lines));
 }
 
 void keepLines(const fs::path &path, std::size_t count) {
@@ -198,9 +181,9 @@ TEST(JobResults, EveryBrokenFileIsNamedWithItsLineOrRecord) {
        "that wrote the listing"},
       {"a deck that asks for nothing", "v_listing_only", [](const fs::path &) {},
        "case.INP: no results to plot: the deck asks for no observation point and no distribution time"},
-      {"a time window without times", "v_nbtc_negative", [](const fs::path &) {},
-       "case.INP: no results to plot: the deck asks for no curve time (its time window gives none) and "
-       "no distribution time"},
+      {"a time window of more curve times than a run makes", "v_nbtc_negative", [](const fs::path &) {},
+       "case.INP: the program refuses this deck (Too many curve times requested), so a run of it has no "
+       "results"},
   };
   for (const auto &row : kCases) {
     TempDir dir;

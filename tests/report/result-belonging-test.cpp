@@ -13,10 +13,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits>
-#include <sstream>
 
 #include "job/job-results.h"
 #include "report/report-job.h"
+#include "support/text-lines.h"
 
 namespace kolvex::test {
 namespace {
@@ -74,25 +74,6 @@ class ResultBelonging : public ::testing::Test {
 };
 
 TempDir *ResultBelonging::made_ = nullptr;
-
-std::vector<std::string> linesOf(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in{text};
-  for (std::string line; std::getline(in, line);) lines.push_back(line);  // CR kept
-  return lines;
-}
-
-std::string joined(const std::vector<std::string> &lines) {
-  std::string text;
-  for (const std::string &line : lines) text += line + "\n";
-  return text;
-}
-
-void editLine(const fs::path &path, std::size_t number, const std::function<void(std::string &)> &edit) {
-  std::vector<std::string> lines = linesOf(readFile(path));
-  edit(lines.at(number - 1));
-  writeFile(path, joined(lines));
-}
 
 // Every value of every data record of a .UCN set to `value`.
 void fillUcn(const fs::path &path, float value) {
