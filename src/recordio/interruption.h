@@ -1,6 +1,7 @@
 // SIGINT, SIGTERM and SIGHUP end a run at its next record boundary, as a
 // run-time error ends it: the handler only notes the signal, and the units
-// look at the note before each record they write. A second signal while the
+// look at the note before each record they write (a call that waits for a
+// named pipe's other end is abandoned instead). A second signal while the
 // run is ending ends the process at once.
 #pragma once
 
