@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "driver/deck-fixture.h"
@@ -218,6 +219,62 @@ TEST(Console, MessagesStartInTheFirstColumnOfANewLine) {
       last.replace(at, 5, fs::canonical(dir.path()).string());
     EXPECT_EQ(screenOf(run.bytes), startThen(after)) << run.bytes;
   }
+}
+
+// A terminal that hangs up (its window closed) while a run that ignores
+// SIGHUP goes on (nohup, a disowned job): every write to it then fails with
+// EIO. The console's records are lost, the run finishes its files.
+TEST(Console, AHungUpTerminalLosesTheRecordsOnly) {
+  Deck deck = curveDeck();
+  deck.observations = "1\n50.0 0.0 2.5\n0.0 2000.0 1.0\n";
+  deck.distributions = "1\n500.0\n0.0 99.0 1.0\n-10.0 9.0 1.0\n0.0 1.0 1.0\n";
+  TempDir onTerminal, redirected;
+  writeFile(onTerminal / "case.INP", deck.text());
+  writeFile(redirected / "case.INP", deck.text());
+  const ProgramRun piped = runProgram(redirected.path(), "case\n");
+  ASSERT_EQ(piped.status, 0);
+
+  const Program program = builtProgram();
+  std::vector<const char *> argv;
+  if (!program.emulator.empty()) argv.push_back(program.emulator.c_str());
+  argv.push_back(program.path.c_str());
+  argv.push_back("case");
+  argv.push_back(nullptr);
+  const std::string where = onTerminal.path().string();
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0) << "forkpty failed";
+  if (child == 0) {
+    ::signal(SIGHUP, SIG_IGN);
+    if (::chdir(where.c_str()) == 0) ::execv(argv[0], const_cast<char *const *>(argv.data()));
+    ::_exit(127);
+  }
+  // The banner shows (the program has started and its console is the
+  // terminal), then the terminal goes.
+  std::string shown;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (shown.find("Kolvex5I") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd wait{master, POLLIN, 0};
+    if (::poll(&wait, 1, 100) <= 0) continue;
+    char block[4096];
+    const ssize_t n = ::read(master, block, sizeof block);
+    if (n <= 0) break;
+    shown.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  int wstatus = 0;
+  pid_t done = 0;
+  while ((done = ::waitpid(child, &wstatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &wstatus, 0);
+    FAIL() << "the run did not end after the terminal hung up";
+  }
+  ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  for (const char *name : {"case.LST", "case.OBS", "case.CNF", "case.MSH", "case.ASC", "case.UCN"})
+    EXPECT_EQ(readFile(onTerminal / name), readFile(redirected / name)) << name;
 }
 
 }  // namespace
