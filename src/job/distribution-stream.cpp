@@ -29,19 +29,6 @@ std::size_t nodesOfLayer(const Grid &grid) {
   return static_cast<std::size_t>(grid.NX) * static_cast<std::size_t>(grid.NY);
 }
 
-// The first node of the largest value, NaN passed over; the first node when
-// every value is NaN.
-std::size_t largestNode(const std::vector<double> &C) {
-  std::size_t best = 0;
-  bool found = false;
-  for (std::size_t n = 0; n < C.size(); ++n) {
-    if (std::isnan(C[n]) || (found && !(C[n] > C[best]))) continue;
-    best = n;
-    found = true;
-  }
-  return best;
-}
-
 }  // namespace
 
 struct DistributionStream::Files {
@@ -101,6 +88,12 @@ void DistributionStream::readLayers(NodeValues &time) {
   RecordReader &file = *files_->ucn;
   const Grid &grid = grid_;
   const std::size_t layerNodes = nodesOfLayer(grid);
+  // The nodes checked, with the file's own bits (a conversion to double
+  // under denormals-are-zero would lose a subnormal float): in the file's
+  // order the first node, the last, and the first of the largest values.
+  NodeCheck first, last, largest;
+  bool found = false;  // a largest value that is not NaN
+  float largestValue = 0;
   for (int L = 1; L <= grid.NZ; ++L) {
     const char *head = file.next(44).data();
     int nx = static_cast<int>(littleEndian32(head + 32));
@@ -122,21 +115,28 @@ void DistributionStream::readLayers(NodeValues &time) {
     for (int row = 0; row < grid.NY; ++row) {
       const std::size_t j = static_cast<std::size_t>(grid.NY - 1 - row);  // row 1 is the largest y
       const char *values = data + 4 * static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.NX);
-      double *to = time.C.data() + static_cast<std::size_t>(grid.NX) * (j + static_cast<std::size_t>(grid.NY) * k);
-      for (int i = 0; i < grid.NX; ++i) to[i] = floatAt(values + 4 * static_cast<std::size_t>(i));
+      const std::size_t rowStart = static_cast<std::size_t>(grid.NX) * (j + static_cast<std::size_t>(grid.NY) * k);
+      double *to = time.C.data() + rowStart;
+      for (int i = 0; i < grid.NX; ++i) {
+        const char *value = values + 4 * static_cast<std::size_t>(i);
+        const float C = floatAt(value);
+        to[i] = C;
+        if (run_ && !std::isnan(C) && (!found || C > largestValue)) {
+          largest = {rowStart + static_cast<std::size_t>(i), 0, {}, littleEndian32(value)};
+          found = true;
+          largestValue = C;
+        }
+      }
+      if (L == 1 && row == 0) first = {rowStart, 0, {}, littleEndian32(values)};
+      if (L == grid.NZ && row + 1 == grid.NY)
+        last = {rowStart + static_cast<std::size_t>(grid.NX) - 1, 0, {}, littleEndian32(values + 4 * static_cast<std::size_t>(grid.NX - 1))};
     }
   }
   if (!run_) return;
-  // In the file's order the first node is the top layer's largest y row's
-  // first, the last the bottom layer's smallest y row's last.
-  const std::size_t NX = static_cast<std::size_t>(grid.NX);
-  const std::size_t first = NX * (static_cast<std::size_t>(grid.NY) - 1 +
-                                  static_cast<std::size_t>(grid.NY) * (static_cast<std::size_t>(grid.NZ) - 1));
-  std::vector<NodeCheck> checks;
-  for (std::size_t node : {largestNode(time.C), first, NX - 1}) {
-    if (std::any_of(checks.begin(), checks.end(), [&](const NodeCheck &c) { return c.node == node; })) continue;
-    checks.push_back({node, 0, {}, std::bit_cast<std::uint32_t>(static_cast<float>(time.C[node]))});
-  }
+  std::vector<NodeCheck> checks{found ? largest : first};
+  for (const NodeCheck &check : {first, last})
+    if (std::none_of(checks.begin(), checks.end(), [&](const NodeCheck &c) { return c.node == check.node; }))
+      checks.push_back(check);
   checkNodeValues(file.path(), true, grid, *run_, time.n, time.T, checks);
 }
 

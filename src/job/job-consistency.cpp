@@ -52,25 +52,31 @@ std::string trimmed(const std::string &text) {
   return first == std::string::npos ? "" : text.substr(first);
 }
 
-// The fewest digits that read back to the float: .UCN's values in messages.
+// The floating-point mode while alive, the caller's afterwards: the run's
+// (flush to zero, denormals are zero) to evaluate as the run did, or IEEE
+// arithmetic to show a subnormal float as what it is.
+class FloatingPointMode {
+ public:
+  explicit FloatingPointMode(bool run) : saved_(_mm_getcsr()) {
+    _mm_setcsr(run ? saved_ | kFlushBits : saved_ & ~kFlushBits);
+  }
+  ~FloatingPointMode() { _mm_setcsr(saved_); }
+  FloatingPointMode(const FloatingPointMode &) = delete;
+  FloatingPointMode &operator=(const FloatingPointMode &) = delete;
+
+ private:
+  static constexpr unsigned kFlushBits = 0x8040u;  // FTZ (bit 15) and DAZ (bit 6) of MXCSR
+  unsigned saved_;
+};
+
+// The fewest digits that read back to the float: .UCN's values in messages,
+// a subnormal one too (which the companions' own mode would read as 0).
 std::string exactFloat(float value) {
+  const FloatingPointMode ieee{false};
   char buffer[32];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
   return {buffer, end.ptr};
 }
-
-// The run's flush-to-zero and denormals-are-zero while alive; the caller's
-// mode afterwards.
-class RunFloatingPointMode {
- public:
-  RunFloatingPointMode() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-  ~RunFloatingPointMode() { _mm_setcsr(saved_); }
-  RunFloatingPointMode(const RunFloatingPointMode &) = delete;
-  RunFloatingPointMode &operator=(const RunFloatingPointMode &) = delete;
-
- private:
-  unsigned saved_;
-};
 
 struct ListedValue {
   std::size_t line;
@@ -186,7 +192,7 @@ void checkCurveValues(const fs::path &obsPath, const RunInput &deck, const RunVa
     values[checks.peak[i].index];
     values[checks.last[i].index];
   }
-  const RunFloatingPointMode mode;
+  const FloatingPointMode mode{true};
   if (run.evaluation == JobEvaluation::kAccurate) {
     // Each run of 64 times from its first, as the run carried the integral.
     std::vector<double> CN(NOBS);
@@ -234,7 +240,7 @@ void checkCurveValues(const fs::path &obsPath, const RunInput &deck, const RunVa
 void checkNodeValues(const fs::path &path, bool binary, const Grid &grid, const RunValues &run, int n, double T,
                      std::span<const NodeCheck> nodes) {
   const std::size_t NX = static_cast<std::size_t>(grid.NX), NY = static_cast<std::size_t>(grid.NY);
-  const RunFloatingPointMode mode;
+  const FloatingPointMode mode{true};
   for (const NodeCheck &node : nodes) {
     const double x = grid.X[node.node % NX], y = grid.Y[node.node / NX % NY], z = grid.Z[node.node / (NX * NY)];
     const std::string where = "node (x " + exact(x) + ", y " + exact(y) + ", z " + exact(z) +

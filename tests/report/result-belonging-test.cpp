@@ -88,12 +88,34 @@ void fillUcn(const fs::path &path, float value) {
   writeFile(path, ucn);
 }
 
-// The last digit of the mantissa of the E12.3 field at columns `first` to
-// `first` + 11 (1-based), one up (or down from 9); the field's text before
-// and after.
+// A value changed in a result file: its text before and after, as a
+// message shows them.
 struct FieldEdit {
   std::string before, after;
 };
+
+// The fewest digits that read back to the value: 2.5, -20, 1e-45.
+template <typename Real>
+std::string exact(Real value) {
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, value);
+  return {text, end.ptr};
+}
+
+// The float at byte `at` of a file with its lowest bit flipped: the value
+// there before and after, as a message shows them.
+FieldEdit flipLowestBit(const fs::path &path, std::size_t at) {
+  std::string bytes = readFile(path);
+  float before, after;
+  std::memcpy(&before, bytes.data() + at, 4);  // little-endian host
+  bytes[at] = static_cast<char>(bytes[at] ^ 1);
+  std::memcpy(&after, bytes.data() + at, 4);
+  writeFile(path, bytes);
+  return {exact(before), exact(after)};
+}
+
+// The last digit of the mantissa of the E12.3 field at columns `first` to
+// `first` + 11 (1-based), one up (or down from 9).
 FieldEdit nudge(std::string &line, std::size_t first) {
   FieldEdit edit{line.substr(first - 1, 12), ""};
   char &digit = line[first - 1 + 7];
@@ -103,13 +125,6 @@ FieldEdit nudge(std::string &line, std::size_t first) {
   trim(edit.before);
   trim(edit.after);
   return edit;
-}
-
-// The fewest digits that read back to the value: 2.5, -20.
-std::string exact(double value) {
-  char text[32];
-  auto end = std::to_chars(text, text + sizeof text, value);
-  return {text, end.ptr};
 }
 
 std::string shown(double value) {
@@ -179,20 +194,34 @@ TEST_F(ResultBelonging, ResultsOfAnotherDeckOrRunAreRefused) {
       {"a distribution of ones", "job",
        [](const fs::path &d) {
          fillUcn(d / "job.UCN", 1.0f);
-         return std::string{"job.UCN: node (x 0, y -20, z 0) at distribution time 1, 500 holds 1, but the run "
+         return std::string{"job.UCN: node (x 0, y 20, z 10) at distribution time 1, 500 holds 1, but the run "
                             "of the deck gives 0: the file is not of this deck's run"};
        }},
       {"a distribution of NaN", "job",
        [](const fs::path &d) {
          fillUcn(d / "job.UCN", std::numeric_limits<float>::quiet_NaN());
-         return std::string{"job.UCN: node (x 0, y -20, z 0) at distribution time 1, 500 holds nan, but the run "
+         return std::string{"job.UCN: node (x 0, y 20, z 10) at distribution time 1, 500 holds nan, but the run "
                             "of the deck gives 0: the file is not of this deck's run"};
        }},
       {"a distribution of -5e30", "job",
        [](const fs::path &d) {
          fillUcn(d / "job.UCN", -5e30f);
-         return std::string{"job.UCN: node (x 0, y -20, z 0) at distribution time 1, 500 holds -5e+30, but the "
+         return std::string{"job.UCN: node (x 0, y 20, z 10) at distribution time 1, 500 holds -5e+30, but the "
                             "run of the deck gives 0: the file is not of this deck's run"};
+       }},
+      {"the first value of the distributions one bit off", "job",
+       [](const fs::path &d) {
+         // The top layer's row of the largest y, its first value: after a
+         // header record of 44 bytes and the data record's length.
+         const FieldEdit edit = flipLowestBit(d / "job.UCN", 4 + 44 + 4 + 4);
+         return "job.UCN: node (x 0, y 20, z 10) at distribution time 1, 500 holds " + edit.after +
+                ", but the run of the deck gives " + edit.before + ": the file is not of this deck's run";
+       }},
+      {"the last value of the distributions one bit off", "job",
+       [](const fs::path &d) {
+         const FieldEdit edit = flipLowestBit(d / "job.UCN", fs::file_size(d / "job.UCN") - 8);
+         return "job.UCN: node (x 200, y -20, z 0) at distribution time 2, 1500 holds " + edit.after +
+                ", but the run of the deck gives " + edit.before + ": the file is not of this deck's run";
        }},
       {"a curve value changed at its peak", "job", [](const fs::path &d) { return nudgePeak(d / "job.OBS", 0); }},
       {"a curve value changed at the last time", "job",
