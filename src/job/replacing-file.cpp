@@ -224,7 +224,7 @@ ReplacingFile &ReplacingSet::reserve(const fs::path &target) { return make(targe
 namespace {
 
 // How a target was replaced, so that it can be undone.
-enum class Placed { kNot, kExchanged, kNew, kLinked };
+enum class Placed { kNot, kExchanged, kNew, kKept };
 
 }  // namespace
 
@@ -263,21 +263,30 @@ void ReplacingSet::commit() {
         return EISDIR;
       return 0;
     }
-    if (errno == ENOENT) {
+    if (const int refused = errno; refused == ENOENT) {
       if (::renameat2(f.directoryFd_, f.name_.c_str(), parent, target.c_str(), RENAME_NOREPLACE) == 0) {
         how = Placed::kNew;
         return 0;
       }
-      return errno;
+      // A name that appeared just now, or a file system without these
+      // renames: the way below keeps what is there.
+      if (errno != EEXIST && errno != EINVAL) return errno;
+    } else if (refused != EINVAL) {
+      return refused;
     }
-    if (errno != EINVAL) return errno;
-    // A file system without exchange: a hard link keeps the old file.
+    // A file system without exchange: the old file is kept under a second
+    // name in the private directory, a hard link where the file system has
+    // them, else moved there (the target is then missing for a moment).
     const std::string backup = "old." + target;
     remember(f.directoryFd_, backup, 0, f.target_);
-    const bool linked = ::linkat(parent, target.c_str(), f.directoryFd_, backup.c_str(), 0) == 0;
-    if (!linked && errno != ENOENT) return errno;
+    bool kept = ::linkat(parent, target.c_str(), f.directoryFd_, backup.c_str(), 0) == 0;
+    if (!kept && errno != ENOENT) {
+      kept = ::renameat(parent, target.c_str(), f.directoryFd_, backup.c_str()) == 0;
+      if (!kept && errno != ENOENT) return errno;
+    }
+    how = kept ? Placed::kKept : Placed::kNot;
     if (::renameat(f.directoryFd_, f.name_.c_str(), parent, target.c_str()) != 0) return errno;
-    how = linked ? Placed::kLinked : Placed::kNew;
+    if (!kept) how = Placed::kNew;
     return 0;
   };
   auto putBack = [&](ReplacingFile &f, Placed how) -> int {
@@ -293,7 +302,7 @@ void ReplacingSet::commit() {
       case Placed::kNew:
         r = ::renameat(parent, target.c_str(), f.directoryFd_, f.name_.c_str());
         break;
-      case Placed::kLinked:
+      case Placed::kKept:  // the kept old file over whatever holds the name
         r = ::renameat(f.directoryFd_, ("old." + target).c_str(), parent, target.c_str());
         break;
     }

@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include "job/companion-run.h"
 #include "job/replacing-file.h"
@@ -172,6 +178,68 @@ TEST(ReplacingSet, AFailedRenamePutsBackWhatWasReplaced) {
   EXPECT_EQ(*seen, (dir / "plume-grid.csv").string() +
                        ": cannot be put in place (Device or resource busy)\n"
                        "old grid\nold curves\nelsewhere plume-btc.nc plume-grid.csv plume.nc ");
+}
+
+// This process's renameat2 refused (EINVAL, as on a file system without
+// exchange), and with `noLinks` its linkat too (EPERM, as on one without
+// hard links).
+bool refuseExchange(bool noLinks) {
+  std::vector<sock_filter> filter{
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+  };
+  if (noLinks) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Without exchange the old file is kept under a second name (a hard link,
+// or moved where there are none) and put back from there.
+TEST(ReplacingSet, WithoutExchangeTheOldFileIsKeptAnotherWay) {
+  for (const bool noLinks : {false, true}) {
+    SCOPED_TRACE(noLinks ? "no exchange, no hard links" : "no exchange");
+    TempDir dir;
+    std::string why;
+    const auto seen = test::companion::inSmallFileSystem(dir.path(), 1024, [&]() -> std::string {
+      const fs::path d = dir.path();
+      writeFile(d / "a.nc", "old a");
+      writeFile(d / "b.nc", "old b");
+      writeFile(d / "elsewhere", "mounted");
+      if (!refuseExchange(noLinks)) return std::string{"SKIP seccomp: "} + std::strerror(errno);
+      std::string text;
+      {
+        ReplacingSet set;
+        set.add(d / "a.nc").write("new a");
+        set.add(d / "new.nc").write("new");
+        set.commit();
+      }
+      text += readFile(d / "a.nc") + "," + readFile(d / "new.nc") + "\n";
+      if (::mount((d / "elsewhere").c_str(), (d / "b.nc").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return std::string{"SKIP bind mount: "} + std::strerror(errno);
+      try {
+        ReplacingSet set;
+        set.add(d / "a.nc").write("newer a");
+        set.add(d / "c.nc").write("new c");
+        set.add(d / "b.nc").write("new b");
+        set.commit();
+      } catch (const OutputError &error) {
+        text += std::string{error.what()} + "\n";
+      }
+      text += readFile(d / "a.nc") + "," + readFile(d / "b.nc") + "\n";
+      for (const std::string &name : entriesOf(d)) text += name + " ";
+      return text;
+    }, why);
+    if (!seen) GTEST_SKIP() << "no file system of its own: " << why;
+    EXPECT_EQ(*seen, "new a,new\n" + (dir / "b.nc").string() +
+                         ": cannot be put in place (Device or resource busy)\n"
+                         "new a,mounted\na.nc b.nc elsewhere new.nc ");
+  }
 }
 
 TEST(ReplacingSet, FailuresNameTheFileAndTheReason) {
