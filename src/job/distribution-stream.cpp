@@ -115,7 +115,8 @@ void DistributionStream::readLayers(NodeValues &time) {
     for (int row = 0; row < grid.NY; ++row) {
       const std::size_t j = static_cast<std::size_t>(grid.NY - 1 - row);  // row 1 is the largest y
       const char *values = data + 4 * static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.NX);
-      const std::size_t rowStart = static_cast<std::size_t>(grid.NX) * (j + static_cast<std::size_t>(grid.NY) * k);
+      const std::size_t rowStart =
+          static_cast<std::size_t>(grid.NX) * (j + static_cast<std::size_t>(grid.NY) * k);
       double *to = time.C.data() + rowStart;
       for (int i = 0; i < grid.NX; ++i) {
         const char *value = values + 4 * static_cast<std::size_t>(i);
@@ -128,8 +129,10 @@ void DistributionStream::readLayers(NodeValues &time) {
         }
       }
       if (L == 1 && row == 0) first = {rowStart, 0, {}, littleEndian32(values)};
-      if (L == grid.NZ && row + 1 == grid.NY)
-        last = {rowStart + static_cast<std::size_t>(grid.NX) - 1, 0, {}, littleEndian32(values + 4 * static_cast<std::size_t>(grid.NX - 1))};
+      if (L == grid.NZ && row + 1 == grid.NY) {
+        const std::size_t lastColumn = static_cast<std::size_t>(grid.NX) - 1;
+        last = {rowStart + lastColumn, 0, {}, littleEndian32(values + 4 * lastColumn)};
+      }
     }
   }
   if (!run_) return;
@@ -181,7 +184,8 @@ void DistributionStream::readLines(NodeValues &time) {
         if (!run_) continue;
         const double value = time.C[node];
         const bool last = i + 1 == NX && j + 1 == NY && k + 1 == static_cast<std::size_t>(grid.NZ);
-        const bool larger = node == 0 || (!std::isnan(value) && (std::isnan(largestValue) || value > largestValue));
+        const bool larger =
+            node == 0 || (!std::isnan(value) && (std::isnan(largestValue) || value > largestValue));
         if (node != 0 && !last && !larger) continue;
         const NodeCheck check{node, file.number(), line.substr(kCoordinateColumns + 1), 0};
         if (node == 0) firstNode = check;

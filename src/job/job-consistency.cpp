@@ -15,6 +15,7 @@
 
 #include "job/result-file-reading.h"
 #include "recordio/format-spec.h"
+#include "recordio/formatted-write.h"
 #include "recordio/record-pattern.h"
 #include "solution/accurate-evaluation.h"
 #include "solution/grid-evaluator.h"
@@ -27,9 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The listing's and the result files' real fields, and .CNF's entry value.
+// The listing's and the result files' real fields, the listing's integers,
+// and an entry "n*v" of .CNF, as the program writes them.
 constexpr FormatSpec kScaledField{R"(1P, E12.3)"};
-constexpr FormatSpec kEntryField{R"(E11.5)"};
+constexpr FormatSpec kListedInteger{R"(I4)"};
+constexpr FormatSpec kRepeatEntry{R"(1X, I6, A1, E11.5)"};
 constexpr std::size_t kListedColumn = 48;  // 10X and a 38-character label
 // Curve times come in runs of this many, each run's accurate integral
 // carried from its first time (output/breakthrough-curves.cpp).
@@ -40,11 +43,16 @@ std::string e123(double value) {
   return pattern.fieldText(0, value);
 }
 
-// An integer field Iw: right-aligned, asterisks when it does not fit.
-std::string integerField(long long value, std::size_t width) {
-  std::string digits = std::to_string(value);
-  if (digits.size() > width) return std::string(width, '*');
-  return std::string(width - digits.size(), ' ') + digits;
+std::string listedInteger(std::int32_t value) {
+  InternalText text{4};
+  writeStatement(text, kListedInteger, value);
+  return text.text();
+}
+
+std::string repeatEntry(std::int32_t count, double value) {
+  InternalText text{19};
+  writeStatement(text, kRepeatEntry, count, std::string_view{"*"}, value);
+  return text.text();
 }
 
 std::string trimmed(const std::string &text) {
@@ -81,18 +89,25 @@ std::string exactFloat(float value) {
 struct ListedValue {
   std::size_t line;
   const char *name;
-  double RunInput::*real;             // or
-  std::int32_t RunInput::*integer;    // (an I4 field)
+  double RunInput::*real;           // or
+  std::int32_t RunInput::*integer;  // (an I4 field)
 };
 
 constexpr ListedValue kListed[]{
-    {20, "V", &RunInput::V, nullptr},          {21, "ALPHAL", &RunInput::ALPHAL, nullptr},
-    {22, "ALPHATH", &RunInput::ALPHATH, nullptr}, {23, "ALPHATV", &RunInput::ALPHATV, nullptr},
-    {24, "DE", &RunInput::DE, nullptr},        {25, "THICK", &RunInput::THICK, nullptr},
-    {29, "LAMBDA", &RunInput::LAMBDA, nullptr}, {30, "R", &RunInput::R, nullptr},
-    {34, "NGAUSS", nullptr, &RunInput::NGAUSS}, {35, "NTERMS", nullptr, &RunInput::NTERMS},
-    {39, "W", &RunInput::W, nullptr},          {40, "Z1", &RunInput::Z1, nullptr},
-    {41, "Z2", &RunInput::Z2, nullptr},        {46, "CO", &RunInput::CO, nullptr},
+    {20, "V", &RunInput::V, nullptr},
+    {21, "ALPHAL", &RunInput::ALPHAL, nullptr},
+    {22, "ALPHATH", &RunInput::ALPHATH, nullptr},
+    {23, "ALPHATV", &RunInput::ALPHATV, nullptr},
+    {24, "DE", &RunInput::DE, nullptr},
+    {25, "THICK", &RunInput::THICK, nullptr},
+    {29, "LAMBDA", &RunInput::LAMBDA, nullptr},
+    {30, "R", &RunInput::R, nullptr},
+    {34, "NGAUSS", nullptr, &RunInput::NGAUSS},
+    {35, "NTERMS", nullptr, &RunInput::NTERMS},
+    {39, "W", &RunInput::W, nullptr},
+    {40, "Z1", &RunInput::Z1, nullptr},
+    {41, "Z2", &RunInput::Z2, nullptr},
+    {46, "CO", &RunInput::CO, nullptr},
     {47, "GAMMA", &RunInput::GAMMA, nullptr},
 };
 
@@ -129,7 +144,7 @@ void checkListingEcho(const fs::path &listingPath, const fs::path &deckPath, con
                    ": it is of a run that its checks stopped, not of this deck");
       }
     }
-    const std::string want = listed.real ? e123(deck.*listed.real) : integerField(deck.*listed.integer, 4);
+    const std::string want = listed.real ? e123(deck.*listed.real) : listedInteger(deck.*listed.integer);
     const std::string got = line.size() == kListedColumn + want.size() ? line.substr(kListedColumn) : line;
     if (got != want) {
       failAt(listingPath, listed.line,
@@ -140,7 +155,6 @@ void checkListingEcho(const fs::path &listingPath, const fs::path &deckPath, con
 }
 
 void checkGridEntries(const fs::path &cnfPath, const Grid &grid) {
-  static const RecordPattern entry{kEntryField, 1};
   // The counts are 32-bit products, as the program forms them.
   auto product = [](std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
@@ -158,13 +172,12 @@ void checkGridEntries(const fs::path &cnfPath, const Grid &grid) {
   std::string line;
   file.next(line);  // the counts
   for (const auto &e : kEntries) {
-    const std::string value = entry.fieldText(0, e.value);
-    const std::string want = " " + integerField(e.count, 6) + "*" + value;
+    const std::string want = repeatEntry(e.count, e.value);
     if (!file.next(line)) failAt(cnfPath, file.number() + 1, std::string{"missing: no entry for "} + e.name);
     if (line != want) {
       failAt(cnfPath, file.number(),
-             std::string{"the entry of "} + e.name + " is \"" + trimmed(line) + "\", the deck's grid gives \"" +
-                 trimmed(want) + "\": the file is of another grid");
+             std::string{"the entry of "} + e.name + " is \"" + trimmed(line) +
+                 "\", the deck's grid gives \"" + trimmed(want) + "\": the file is of another grid");
     }
   }
 }
@@ -184,7 +197,9 @@ void checkCurveValues(const fs::path &obsPath, const RunInput &deck, const RunVa
   const std::span<const double> X = std::span<const double>(deck.XOBS).first(NOBS);
   const std::span<const double> Y = std::span<const double>(deck.YOBS).first(NOBS);
   const std::span<const double> Z = std::span<const double>(deck.ZOBS).first(NOBS);
-  auto timeOf = [&](std::size_t m) { return static_cast<double>(static_cast<std::int32_t>(m)) * deck.DELt + deck.tMIN; };
+  auto timeOf = [&](std::size_t m) {
+    return static_cast<double>(static_cast<std::int32_t>(m)) * deck.DELt + deck.tMIN;
+  };
 
   // The times needed, each with every point's value.
   std::map<std::size_t, std::vector<double>> values;
@@ -208,19 +223,22 @@ void checkCurveValues(const fs::path &obsPath, const RunInput &deck, const RunVa
     }
   } else if (quadratureRuleAvailable(run.parameters.NGAUSS)) {
     std::vector<std::size_t> ix, iy, iz;
-    const std::vector<double> xs = distinctValues(X, ix), ys = distinctValues(Y, iy), zs = distinctValues(Z, iz);
+    const std::vector<double> xs = distinctValues(X, ix), ys = distinctValues(Y, iy),
+                              zs = distinctValues(Z, iz);
     TimeQuadrature quadrature(run.parameters, 0.0);
     for (auto &[m, C] : values) {
       quadrature.setTime(timeOf(m));
       quadrature.tabulate(xs, ys, zs);
-      for (std::size_t i = 0; i < NOBS; ++i) C.push_back(quadrature.concentration(ix[i], iy[i], iz[i], run.CO));
+      for (std::size_t i = 0; i < NOBS; ++i)
+        C.push_back(quadrature.concentration(ix[i], iy[i], iz[i], run.CO));
     }
   } else {
     for (auto &[m, C] : values) {
       for (std::size_t i = 0; i < NOBS; ++i) {
         const FieldText &field = checks.last[i].index == m ? checks.last[i] : checks.peak[i];
-        C.push_back(withoutRule(run, X[i], Y[i], Z[i], timeOf(m), obsPath, field.line,
-                                "observation point " + std::to_string(i + 1) + " at time " + shown(timeOf(m))));
+        C.push_back(
+            withoutRule(run, X[i], Y[i], Z[i], timeOf(m), obsPath, field.line,
+                        "observation point " + std::to_string(i + 1) + " at time " + shown(timeOf(m))));
       }
     }
   }
@@ -237,12 +255,13 @@ void checkCurveValues(const fs::path &obsPath, const RunInput &deck, const RunVa
   }
 }
 
-void checkNodeValues(const fs::path &path, bool binary, const Grid &grid, const RunValues &run, int n, double T,
-                     std::span<const NodeCheck> nodes) {
+void checkNodeValues(const fs::path &path, bool binary, const Grid &grid, const RunValues &run, int n,
+                     double T, std::span<const NodeCheck> nodes) {
   const std::size_t NX = static_cast<std::size_t>(grid.NX), NY = static_cast<std::size_t>(grid.NY);
   const FloatingPointMode mode{true};
   for (const NodeCheck &node : nodes) {
-    const double x = grid.X[node.node % NX], y = grid.Y[node.node / NX % NY], z = grid.Z[node.node / (NX * NY)];
+    const double x = grid.X[node.node % NX], y = grid.Y[node.node / NX % NY],
+                 z = grid.Z[node.node / (NX * NY)];
     const std::string where = "node (x " + exact(x) + ", y " + exact(y) + ", z " + exact(z) +
                               ") at distribution time " + std::to_string(n + 1) + ", " + shown(T);
     double C = 0;

@@ -75,9 +75,9 @@ void checkCurveValues(const std::filesystem::path &obsPath, const RunInput &deck
 // One node of a distribution time as its file holds it: .UCN's float bits,
 // or .ASC's field text and line.
 struct NodeCheck {
-  std::size_t node = 0;  // i + NX * (j + NY * k)
-  std::size_t line = 0;  // .ASC
-  std::string text;      // .ASC
+  std::size_t node = 0;    // i + NX * (j + NY * k)
+  std::size_t line = 0;    // .ASC
+  std::string text;        // .ASC
   std::uint32_t bits = 0;  // .UCN
 };
 

@@ -93,8 +93,8 @@ Curves readCurves(const fs::path &obsPath, const RunInput &deck, CurveChecks *ch
         if (checks) {
           // The field's 12 characters after its blank; the peak is the
           // first of the largest values.
-          const FieldText field{C.size(), file.number(),
-                                line.substr(static_cast<std::size_t>(margin) + kFieldWidth * f + 1, kFieldWidth - 1)};
+          const std::size_t start = static_cast<std::size_t>(margin) + kFieldWidth * f;
+          const FieldText field{C.size(), file.number(), line.substr(start + 1, kFieldWidth - 1)};
           const FieldText &peak = checks->peak[point];
           if (C.empty() || values[f] > C[peak.index]) checks->peak[point] = field;
           checks->last[point] = field;

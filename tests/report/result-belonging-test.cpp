@@ -3,6 +3,7 @@
 // built program, copied (without their times) and then changed as a later
 // edit, another run or a hand would change them. The same jobs unchanged,
 // touched, copied, made with --accurate or in a bounded domain still pass.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <functional>
 #include <limits>
 
@@ -162,28 +162,32 @@ TEST_F(ResultBelonging, ResultsOfAnotherDeckOrRunAreRefused) {
       {"the deck edited after the run", "job",
        [](const fs::path &d) {
          editLine(d / "job.INP", 2, [](std::string &l) { l = "0.4  V"; });
-         return std::string{"job.LST, line 20: V is listed as 1.000E-01, but job.INP gives 4.000E-01: the results "
-                            "are of another deck"};
+         return std::string{
+             "job.LST, line 20: V is listed as 1.000E-01, but job.INP gives 4.000E-01: the results "
+             "are of another deck"};
        }},
       {"the Gauss count edited after the run", "job",
        [](const fs::path &d) {
          editLine(d / "job.INP", 10, [](std::string &l) { l = "96  NGAUSS"; });
          return std::string{
-             "job.LST, line 34: NGAUSS is listed as 104, but job.INP gives 96: the results are of another deck"};
+             "job.LST, line 34: NGAUSS is listed as 104, but job.INP gives 96: the results are of another "
+             "deck"};
        }},
       {"a grid description of another spacing", "job",
        [](const fs::path &d) {
          editLine(d / "job.CNF", 2, [](std::string &l) { l = "     11*0.20001E+02\r"; });
-         return std::string{"job.CNF, line 2: the entry of DX is \"11*0.20001E+02\", the deck's grid gives "
-                            "\"11*0.20000E+02\": the file is of another grid"};
+         return std::string{
+             "job.CNF, line 2: the entry of DX is \"11*0.20001E+02\", the deck's grid gives "
+             "\"11*0.20000E+02\": the file is of another grid"};
        }},
       {"a text distribution with another node's coordinates", "job",
        [](const fs::path &d) {
          fs::remove(d / "job.UCN");
          editLine(d / "job.ASC", 2, [](std::string &l) { l[11] = '1'; });
-         return std::string{"job.ASC, line 2: the coordinates \"    1.000E+00   -2.000E+01    0.000E+00\" are "
-                            "not the deck's node \"    0.000E+00   -2.000E+01    0.000E+00\": the file is of "
-                            "another grid"};
+         return std::string{
+             "job.ASC, line 2: the coordinates \"    1.000E+00   -2.000E+01    0.000E+00\" are "
+             "not the deck's node \"    0.000E+00   -2.000E+01    0.000E+00\": the file is of "
+             "another grid"};
        }},
       {"curves cut just before their last CR LF", "job",
        [](const fs::path &d) {
@@ -194,20 +198,23 @@ TEST_F(ResultBelonging, ResultsOfAnotherDeckOrRunAreRefused) {
       {"a distribution of ones", "job",
        [](const fs::path &d) {
          fillUcn(d / "job.UCN", 1.0f);
-         return std::string{"job.UCN: node (x 0, y 20, z 10) at distribution time 1, 500 holds 1, but the run "
-                            "of the deck gives 0: the file is not of this deck's run"};
+         return std::string{
+             "job.UCN: node (x 0, y 20, z 10) at distribution time 1, 500 holds 1, but the run "
+             "of the deck gives 0: the file is not of this deck's run"};
        }},
       {"a distribution of NaN", "job",
        [](const fs::path &d) {
          fillUcn(d / "job.UCN", std::numeric_limits<float>::quiet_NaN());
-         return std::string{"job.UCN: node (x 0, y 20, z 10) at distribution time 1, 500 holds nan, but the run "
-                            "of the deck gives 0: the file is not of this deck's run"};
+         return std::string{
+             "job.UCN: node (x 0, y 20, z 10) at distribution time 1, 500 holds nan, but the run "
+             "of the deck gives 0: the file is not of this deck's run"};
        }},
       {"a distribution of -5e30", "job",
        [](const fs::path &d) {
          fillUcn(d / "job.UCN", -5e30f);
-         return std::string{"job.UCN: node (x 0, y 20, z 10) at distribution time 1, 500 holds -5e+30, but the "
-                            "run of the deck gives 0: the file is not of this deck's run"};
+         return std::string{
+             "job.UCN: node (x 0, y 20, z 10) at distribution time 1, 500 holds -5e+30, but the "
+             "run of the deck gives 0: the file is not of this deck's run"};
        }},
       {"the first value of the distributions one bit off", "job",
        [](const fs::path &d) {
@@ -223,7 +230,8 @@ TEST_F(ResultBelonging, ResultsOfAnotherDeckOrRunAreRefused) {
          return "job.UCN: node (x 200, y -20, z 0) at distribution time 2, 1500 holds " + edit.after +
                 ", but the run of the deck gives " + edit.before + ": the file is not of this deck's run";
        }},
-      {"a curve value changed at its peak", "job", [](const fs::path &d) { return nudgePeak(d / "job.OBS", 0); }},
+      {"a curve value changed at its peak", "job",
+       [](const fs::path &d) { return nudgePeak(d / "job.OBS", 0); }},
       {"a curve value changed at the last time", "job",
        [](const fs::path &d) {
          FieldEdit edit;
@@ -248,7 +256,9 @@ TEST_F(ResultBelonging, ResultsOfAnotherDeckOrRunAreRefused) {
            if (std::stod(asc[n].substr(46, 13)) > std::stod(asc[largest].substr(46, 13))) largest = n;
          FieldEdit edit;
          editLine(d / "job.ASC", largest + 1, [&](std::string &l) { edit = nudge(l, 48); });
-         auto coordinate = [&](std::size_t n) { return exact(std::stod(asc[largest].substr(7 + 13 * n, 13))); };
+         auto coordinate = [&](std::size_t n) {
+           return exact(std::stod(asc[largest].substr(7 + 13 * n, 13)));
+         };
          return "job.ASC, line " + std::to_string(largest + 1) + ": node (x " + coordinate(0) + ", y " +
                 coordinate(1) + ", z " + coordinate(2) + ") at distribution time 1, 500 holds " + edit.after +
                 ", but the run of the deck gives " + edit.before + ": the file is not of this deck's run";
@@ -343,11 +353,13 @@ TEST_F(ResultBelonging, AnEarlierRunsFileIsFoundWhateverTheTimeStamps) {
   if (!held) GTEST_SKIP() << "this file system cannot hold a time stamp in the year 2300";
   ProgramRun run = runReport(dir.path(), {"job"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "kolvex5i-report: job: job.OBS: older than job.LST by 10 s: it comes from an earlier run of the job, "
-            "not from the run that wrote the listing\n");
+  EXPECT_EQ(
+      run.err,
+      "kolvex5i-report: job: job.OBS: older than job.LST by 10 s: it comes from an earlier run of the job, "
+      "not from the run that wrote the listing\n");
   // Within a second of the listing: the same run.
-  for (const char *name : {"job.OBS", "job.CNF", "job.UCN", "job.ASC"}) ASSERT_TRUE(setSeconds(dir / name, kYear2300));
+  for (const char *name : {"job.OBS", "job.CNF", "job.UCN", "job.ASC"})
+    ASSERT_TRUE(setSeconds(dir / name, kYear2300));
   run = runReport(dir.path(), {"job"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
