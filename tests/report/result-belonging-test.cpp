@@ -38,10 +38,9 @@ TestDeck beltDeck() {
   return d;
 }
 
-const char *const kJobs[] = {"job", "exact", "finite", "walls", "other"};
-
 // The jobs, made once: the deck by the default evaluation, with --accurate,
-// in an aquifer of THICK 10, between walls; and "other", the deck with V 0.2.
+// in an aquifer of THICK 10, between walls; "other", the deck with V 0.2;
+// "eight", curves on the source plane with a Gauss count that has no rule.
 class ResultBelonging : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -54,6 +53,14 @@ class ResultBelonging : public ::testing::Test {
     TestDeck faster = deck;
     faster.V = 0.2;
     makeJob(made_->path() / "other", "other", faster);
+    // NGAUSS 8 has no rule: a run whose every value lies at t = 0 or on the
+    // source plane needs none and finishes.
+    TestDeck plane = deck;
+    plane.NGAUSS = 8;
+    plane.points = {{0, 0, 2.5}};
+    plane.window = {0, 100, 25};
+    plane.times.clear();
+    makeJob(made_->path() / "eight", "eight", plane);
   }
   static void TearDownTestSuite() {
     delete made_;
@@ -246,6 +253,16 @@ TEST_F(ResultBelonging, ResultsOfAnotherDeckOrRunAreRefused) {
          return "exact.OBS, line 81: observation point 1 at time 2000 holds " + edit.after +
                 ", but the run of the deck gives " + edit.before + ": the file is not of this deck's run";
        }},
+      {"a point moved off the source plane where the Gauss count has no rule", "eight",
+       [](const fs::path &d) {
+         // XOBS is not listed: the values show the deck's point is not the
+         // run's, and evaluating it would need the rule the run never had.
+         editLine(d / "eight.INP", 18, [](std::string &l) { l = "10 0 2.5"; });
+         return std::string{
+             "eight.OBS, line 2: observation point 1 at time 25 needs a Gauss rule, but the deck's NGAUSS 8 "
+             "has "
+             "none, so its run stopped there: the file is not of this deck's run"};
+       }},
       {"a text distribution's largest value changed", "job",
        [](const fs::path &d) {
          fs::remove(d / "job.UCN");
@@ -316,6 +333,7 @@ TEST_F(ResultBelonging, JobsOfTheirDeckPassHoweverCopiedOrTouched) {
       {"made with --accurate", "exact", [](const fs::path &) {}},
       {"in an aquifer of THICK 10", "finite", [](const fs::path &) {}},
       {"between walls", "walls", [](const fs::path &) {}},
+      {"with a Gauss count that has no rule, needing none", "eight", [](const fs::path &) {}},
       {"with its text distribution alone", "exact", [](const fs::path &d) { fs::remove(d / "exact.UCN"); }},
   };
   for (const auto &row : kCases) {
