@@ -180,9 +180,11 @@ ReplacingSet::PrivateDirectory &ReplacingSet::directoryFor(const fs::path &targe
     remember(d->parentFd, d->name, AT_REMOVEDIR, target);
   }
   d->fd = ::openat(d->parentFd, d->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // Still the directory made above: the user's, closed to everyone else (a
+  // name swapped for a link meanwhile fails the open).
   struct stat status {};
   const bool ours = d->fd >= 0 && ::fstat(d->fd, &status) == 0 && status.st_uid == ::geteuid() &&
-                    (status.st_mode & 07777) == 0700 && status.st_nlink == 2;
+                    (status.st_mode & 077) == 0;
   if (!ours) {
     const int error = d->fd >= 0 ? EEXIST : errno;
     {
