@@ -301,6 +301,25 @@ def cases():
         for x, y, z in ((50.0, 0.0, 2.5), (200.0, 15.0, 5.0), (5.0, 0.0, 7.0)):
             out.append(Case('curve', 0.1, 10.0, 1.0, 0.1, 1e-5, 1.5, 1e-4, 5e-4, W, Z1, Z2,
                             x, y, z, n * 36.5))
+    # Growth: a contaminant or a source that grows (LAMBDA < 0, GAMMA < 0),
+    # up to and beyond the largest double (1.8e308). Around the overflow
+    # bound (overflow-bound.h): just below the largest double, above it
+    # where the bound does not prove it yet (the evaluation must give
+    # infinity by itself), and where the bound proves it.
+    growth = [
+        # LAMBDA, GAMMA, x, y, z, times
+        (-1.0, 0.0, 50.0, 0.0, 2.5, (100.0, 700.0, 718.0, 718.25, 718.5, 720.75, 721.0, 730.0)),
+        (-1.0, 0.0, 50.0, 15.0, 8.0, (300.0, 722.0, 728.0, 735.0)),
+        (0.0, -1.0, 50.0, 0.0, 2.5, (60.0, 400.0, 756.0, 757.0, 760.0, 762.0)),
+        (-0.5, 0.5, 100.0, 0.0, 2.5, (500.0, 1430.0, 1440.0, 1460.0)),
+        (-2.0, -1.0, 20.0, 12.0, 2.5, (100.0, 355.0, 358.0, 362.0)),
+        (-1e3, 0.0, 0.5, 0.0, 2.5, (0.3, 0.7, 0.72, 0.73)),
+        (-1e-3, 5e-4, 100.0, 0.0, 2.5, (3650.0, 2e4, 2e5)),
+        (1e-4, -2e-3, 200.0, 15.0, 5.0, (3650.0, 3e5, 4e5)),
+    ]
+    for LAM, GAM, x, y, z, times in growth:
+        for t in times:
+            out.append(Case('growth', 0.1, 10.0, 1.0, 0.1, 0.0, 1.0, LAM, GAM, W, Z1, Z2, x, y, z, t))
     return out
 
 

@@ -9,10 +9,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "solution/boundary-factors.h"
 #include "solution/grid-evaluator.h"
 #include "solution/math-functions.h"
+#include "solution/overflow-bound.h"
 #include "solution/parallel-for.h"
 #include "solution/patch-integrand.h"
 
@@ -31,7 +33,11 @@ struct ColumnScratch {
   std::vector<double> lz;  // [k][l]: vertical factor of layer l at node k
   std::vector<double> wly;  // [k]: weight times the lateral factor of one row
   AxisFactors::Scratch axis;  // the bounded domains' band ends
+  std::vector<double> rowFloor, layerFloor;  // the overflow bound's bands
+  std::vector<char> proven;  // [j * nz + l]: CN beyond the double range
 };
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The rows' and layers' band ends: y - HALFW, y + HALFW and z - Z2, z - Z1;
 // with no-flux boundaries the domain's axes instead.
@@ -102,6 +108,26 @@ void evaluateColumn(const SolutionParameters &p, const Bands &bands, double x, d
     return;
   }
   thread_local ColumnScratch scratch;
+  // Nodes whose CN the overflow bound proves beyond the double range are
+  // +infinity; the column is integrated only for the others.
+  const OverflowBound bound(p, x, t);
+  std::size_t proven = 0;
+  if (bound.possible()) {
+    scratch.rowFloor.resize(ny);
+    scratch.layerFloor.resize(nz);
+    scratch.proven.assign(ny * nz, 0);
+    for (std::size_t j = 0; j < ny; ++j) scratch.rowFloor[j] = bound.lateralFloor(y[j]);
+    for (std::size_t l = 0; l < nz; ++l) scratch.layerFloor[l] = bound.verticalFloor(z[l]);
+    for (std::size_t j = 0; j < ny; ++j) {
+      for (std::size_t l = 0; l < nz; ++l) {
+        if (!bound.provesFromFloors(scratch.rowFloor[j], scratch.layerFloor[l])) continue;
+        scratch.proven[j * nz + l] = 1;
+        out[j * rowStride + l * layerStride] = CO * kInfinity;
+        ++proven;
+      }
+    }
+  }
+  if (proven == ny * nz) return;
   TimeNodes &nodes = scratch.nodes;
   placeTimeNodes(p, x, 0.0, t, nodes);
   const std::size_t K = nodes.s.size();
@@ -119,7 +145,10 @@ void evaluateColumn(const SolutionParameters &p, const Bands &bands, double x, d
   for (std::size_t j = 0; j < ny; ++j) {
     for (std::size_t k = 0; k < K; ++k) scratch.wly[k] = nodes.weight[k] * scratch.ly[k * ny + j];
     layerSums(scratch.wly.data(), scratch.lz.data(), K, nz, S.data());
-    for (std::size_t l = 0; l < nz; ++l) out[j * rowStride + l * layerStride] = CO * (nodes.prefactor * S[l]);
+    for (std::size_t l = 0; l < nz; ++l) {
+      if (proven != 0 && scratch.proven[j * nz + l]) continue;
+      out[j * rowStride + l * layerStride] = CO * nodes.scaled(S[l]);
+    }
   }
 }
 
@@ -145,7 +174,7 @@ void evaluateGridAccurately(const SolutionParameters &p, double t, std::span<con
 
 AccurateCurves::AccurateCurves(const SolutionParameters &p, std::span<const double> x,
                                std::span<const double> y, std::span<const double> z)
-    : p_(p), x_(x), y_(y), z_(z), carried_(x.size(), 0.0) {
+    : p_(p), x_(x), y_(y), z_(z), carried_(x.size(), 0.0), proven_(x.size(), 0) {
   xs_ = distinctValues(x, xOf_);
   if (!p.domain.bounded()) return;
   // Per distinct x, the axes of its points' distinct y and z: points that
@@ -190,25 +219,41 @@ void AccurateCurves::advance(double t, double *CN) {
   const double decay = whole ? 0.0 : math::exp(-p_.GAMMA * (t - tA));
   for (std::size_t d = 0; d < xs_.size(); ++d) {
     const double x = xs_[d];
-    const bool quadrature = t > 0.0 && !onSourcePlane(x);
-    if (quadrature) placeTimeNodes(p_, x, tA, t, nodes_);
-    if (quadrature && !columns_.empty()) {
+    if (t <= 0.0 || onSourcePlane(x)) {
+      for (std::size_t i = 0; i < x_.size(); ++i)
+        if (xOf_[i] == d) CN[i] = t <= 0.0 ? 0.0 : sourcePlaneValue(p_, y_[i], z_[i], t);
+      continue;
+    }
+    // Points whose CN the overflow bound proves beyond the double range are
+    // +infinity. An infinite CN carried to the next time proves it again
+    // where the source does not decay (exp(-GAMMA dt) >= 1, and the added
+    // integral is positive); where it decays, the column starts whole.
+    const OverflowBound bound(p_, x, t);
+    bool open = false, restart = whole;
+    for (std::size_t i = 0; i < x_.size(); ++i) {
+      if (xOf_[i] != d) continue;
+      proven_[i] = bound.proves(y_[i], z_[i]);
+      if (proven_[i]) {
+        CN[i] = kInfinity;
+        continue;
+      }
+      open = true;
+      if (std::isinf(carried_[i]) && !(decay >= 1.0)) restart = true;
+    }
+    if (!open) continue;
+    placeTimeNodes(p_, x, restart ? 0.0 : tA, t, nodes_);
+    auto put = [&](std::size_t i, double added) {
+      if (!proven_[i]) CN[i] = restart ? added : decay * carried_[i] + added;
+    };
+    if (!columns_.empty()) {
       const BoundedColumn &column = columns_[d];
       sums_.resize(column.points.size());
       boundedSums(column, sums_.data());
-      for (std::size_t m = 0; m < column.points.size(); ++m) {
-        const std::size_t i = column.points[m];
-        const double added = nodes_.prefactor * sums_[m];
-        CN[i] = whole ? added : decay * carried_[i] + added;
-      }
+      for (std::size_t m = 0; m < column.points.size(); ++m) put(column.points[m], nodes_.scaled(sums_[m]));
       continue;
     }
     for (std::size_t i = 0; i < x_.size(); ++i) {
-      if (xOf_[i] != d) continue;
-      if (!quadrature) {
-        CN[i] = t <= 0.0 ? 0.0 : sourcePlaneValue(p_, y_[i], z_[i], t);
-        continue;
-      }
+      if (xOf_[i] != d || proven_[i]) continue;
       // The sum in the grid's order and association, so that a whole
       // evaluation has accurateConcentration's bits.
       double S = 0.0;
@@ -218,8 +263,7 @@ void AccurateCurves::advance(double t, double *CN) {
         const double Lz = band(z_[i] - p_.Z2, z_[i] - p_.Z1, 2.0 * std::sqrt(p_.DZR * s));
         S = S + (nodes_.weight[k] * Ly) * Lz;
       }
-      const double added = nodes_.prefactor * S;
-      CN[i] = whole ? added : decay * carried_[i] + added;
+      put(i, nodes_.scaled(S));
     }
   }
   for (std::size_t i = 0; i < x_.size(); ++i) carried_[i] = CN[i];

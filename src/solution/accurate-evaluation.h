@@ -78,6 +78,7 @@ class AccurateCurves {
   SolutionParameters p_;
   std::span<const double> x_, y_, z_;
   std::vector<double> carried_;   // CN at the previous time
+  std::vector<char> proven_;      // CN beyond the double range at this time
   std::vector<std::size_t> xOf_;  // each point's index among the distinct x
   std::vector<double> xs_;        // the distinct x
   // With no-flux boundaries, per distinct x: its points and the axes of

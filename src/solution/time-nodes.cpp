@@ -60,6 +60,14 @@ constexpr double kNothingLeft = -92.0;
 // A guard against parameters that have no tails (a flushed to 0): the
 // integral is then cut here rather than walked forever.
 constexpr int kMaxPanels = 4096;
+// From a time factor of e^600 on the weights are scaled down by a power of
+// two near it (1000 of the largest weights and four bands of 2 still sum
+// below 1e300); at most by 2^(2^20): beyond that every sum that is not 0
+// overflows anyway, as the integral does. ln 2 as a double is 2.3e-17 off,
+// which leaves the scaled value within 2.4e-11 of 2^scale.
+constexpr double kScaleFrom = 600.0;
+constexpr double kLargestScale = 0x1p20;
+constexpr double kLn2 = 0.6931471805599453;
 
 class Exponent {
  public:
@@ -197,12 +205,12 @@ double lowestExponent(const Exponent &e, const Shape &shape, double uA, double u
 }
 
 void addPanel(const Exponent &e, double lo, double hi, const GaussLegendreRule &rule, double dropBelow,
-              TimeNodes &nodes) {
+              double shift, TimeNodes &nodes) {
   const double half = 0.5 * (hi - lo);
   const double mid = 0.5 * (hi + lo);
   auto add = [&](double u, double w) {
     const double s = math::exp(u);
-    const double weight = (half * w) * math::exp(-e.value(u, s));
+    const double weight = (half * w) * math::exp(-(e.value(u, s) + shift));
     if (!(weight >= dropBelow && weight > 0.0)) return;  // also drops a NaN weight's node
     nodes.s.push_back(s);
     nodes.weight.push_back(weight);
@@ -221,6 +229,7 @@ void placeTimeNodes(const SolutionParameters &p, double x, double tA, double tB,
   nodes.s.clear();
   nodes.weight.clear();
   nodes.panels = 0;
+  nodes.scale = 0;
   nodes.prefactor = x / integrand::spreadDivisor(p);
   if (!(tB > tA)) return;
 
@@ -231,8 +240,11 @@ void placeTimeNodes(const SolutionParameters &p, double x, double tA, double tB,
   // log(4 prefactor / cut), the cut being what a tail may hold: the tail
   // bound, or a far smaller share of the integrand's largest value.
   const double logFactor = math::log(4.0 * nodes.prefactor);
-  const double logPeak = logFactor - lowestExponent(e, shape, uA, uB);
+  const double lowest = lowestExponent(e, shape, uA, uB);
+  const double logPeak = logFactor - lowest;
   if (!(logPeak >= kNothingLeft)) return;
+  if (-lowest > kScaleFrom) nodes.scale = static_cast<int>(std::min(-lowest / kLn2, kLargestScale));
+  const double shift = nodes.scale * kLn2;
   const double logScale = std::max(logFactor - math::log(kTimeTailBound), kRelativeCut - (logPeak - logFactor));
   Walk walk(e, shape, logScale);
 
@@ -248,7 +260,7 @@ void placeTimeNodes(const SolutionParameters &p, double x, double tA, double tB,
     walk.openEnd(uB, std::max(0.0, logScale - e.value(uB, math::exp(uB))));
   }
 
-  const double dropBelow = kDroppedShare * math::exp(-logScale);
+  const double dropBelow = kDroppedShare * math::exp(-(logScale + shift));
   double hi = start;
   while (nodes.panels < kMaxPanels && hi > uA && !walk.leftTailNegligible(hi)) {
     // Past the dip, exp(-psi) falls from hi down to u2 and rises again
@@ -282,7 +294,7 @@ void placeTimeNodes(const SolutionParameters &p, double x, double tA, double tB,
         break;
       }
     }
-    addPanel(e, lo, hi, *findGaussLegendreRule(N), dropBelow, nodes);
+    addPanel(e, lo, hi, *findGaussLegendreRule(N), dropBelow, shift, nodes);
     hi = lo;
   }
 }

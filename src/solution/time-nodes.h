@@ -5,6 +5,7 @@
 // left.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "solution/solution-parameters.h"
@@ -20,11 +21,23 @@ namespace kolvex {
 // exponents combined before exponentiating (exp(-GAMMA tB) and
 // exp(+GAMMA s) apart overflow and flush to 0 at long times), and
 // prefactor = x / (8 sqrt(pi DXR)). From tA = 0 it is the whole integral.
+// Where the time factor can exceed e^600 (LAMBDA < 0 or GAMMA < 0 only) the
+// weights are 2^-scale of their values, so that neither a weight nor the
+// sum overflows where the integral is finite: CN = 2^scale (prefactor sum),
+// formed by scaled(); elsewhere scale is 0.
 struct TimeNodes {
   std::vector<double> s;       // node times [T], in the order they are summed
-  std::vector<double> weight;  // Gauss weight times time factor
+  std::vector<double> weight;  // Gauss weight times time factor, times 2^-scale
   double prefactor = 0;
+  int scale = 0;
   int panels = 0;
+
+  // prefactor times a sum of the weights' terms, as CN: 2^scale times it
+  // exactly (+infinity beyond the double range); the product alone when
+  // scale is 0.
+  double scaled(double S) const {
+    return scale == 0 ? prefactor * S : std::ldexp(prefactor * S, scale);
+  }
 };
 
 // What the tails beyond the last panels may hold at most, in CN: far below

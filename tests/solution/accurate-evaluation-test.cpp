@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "driver/run-input.h"
+#include "solution/overflow-bound.h"
 #include "solution/point-concentration.h"
 #include "solution/solution-test-support.h"
 
@@ -38,6 +40,7 @@ struct Reference {
   Deck deck;
   double x, y, z, t;
   double CN;
+  double logCN;  // also beyond the double range (-inf for 0)
   std::string line;
 };
 
@@ -50,17 +53,24 @@ std::vector<Reference> readReferences() {
     std::istringstream fields(line);
     Reference r;
     Deck &d = r.deck;
+    std::string value;
     fields >> r.group >> d.V >> d.ALPHAL >> d.ALPHATH >> d.ALPHATV >> d.DE >> d.R >> d.LAMBDA >>
-        d.GAMMA >> d.W >> d.Z1 >> d.Z2 >> r.x >> r.y >> r.z >> r.t >> r.CN;
-    if (!fields) ADD_FAILURE() << "unreadable reference line: " << line;
+        d.GAMMA >> d.W >> d.Z1 >> d.Z2 >> r.x >> r.y >> r.z >> r.t >> value;
+    // A value beyond the largest double (growth) reads as +infinity.
+    char *end = nullptr;
+    r.CN = std::strtod(value.c_str(), &end);
+    r.logCN = static_cast<double>(std::log(std::strtold(value.c_str(), nullptr)));
+    if (!fields || value.empty() || *end != '\0') ADD_FAILURE() << "unreadable reference line: " << line;
     r.line = line;
     out.push_back(r);
   }
   return out;
 }
 
-// The promise: relative 1e-9 from 1e-12 on, absolute 1e-21 below.
+// The promise: relative 1e-9 from 1e-12 on, absolute 1e-21 below; a value
+// beyond the double range is +infinity.
 bool withinTolerance(double got, double want) {
+  if (std::isinf(want)) return got == want;
   if (!std::isfinite(got)) return false;
   const double error = std::fabs(got - want);
   return std::fabs(want) >= 1e-12 ? error <= kAccurateRelativeError * std::fabs(want)
@@ -84,7 +94,9 @@ TEST_F(AccurateEvaluation, PointsMatchTheReferences) {
     const double got = accurateConcentration(derive(r.deck), r.x, r.y, r.z, r.t);
     EXPECT_TRUE(withinTolerance(got, r.CN)) << describe(r, got);
     auto &[relative, absolute] = worst[r.group];
-    if (std::fabs(r.CN) >= 1e-12) {
+    if (std::isinf(r.CN)) {
+      continue;
+    } else if (std::fabs(r.CN) >= 1e-12) {
       relative = std::max(relative, std::fabs(got - r.CN) / std::fabs(r.CN));
     } else {
       absolute = std::max(absolute, std::fabs(got - r.CN));
@@ -249,6 +261,129 @@ TEST_F(AccurateEvaluation, NoOverflowWhereTheValueIsFinite) {
     for (double x : {1e-5, 1.0, 10.0, 100.0, 1000.0}) {
       const double CN = accurateConcentration(p, x, 0, 2.5, t);
       EXPECT_TRUE(std::isfinite(CN) && CN >= 0.0) << "x " << x << ", t " << t << ": " << CN;
+    }
+  }
+}
+
+// The overflow bound is a proof: it lies below every reference, it claims
+// CN beyond the double range only where the reference is, and it is never
+// formed without growth. Around it the references hold all three kinds of
+// growth values: proven, beyond the range but left to the integral (which
+// must give +infinity by itself), and finite just below the largest double
+// (which the integral must give to 1e-9; PointsMatchTheReferences checks
+// the values). Where it can be formed it lies within a factor of 50 of CN.
+TEST_F(AccurateEvaluation, OverflowIsProvenOnlyBeyondTheDoubleRange) {
+  int proven = 0, beyondUnproven = 0, nearTheTop = 0;
+  double widest = 0;
+  for (const Reference &r : readReferences()) {
+    const SolutionParameters p = derive(r.deck);
+    const OverflowBound bound(p, r.x, r.t);
+    if (p.LAMBDA >= 0 && p.GAMMA >= 0) {
+      EXPECT_FALSE(bound.possible()) << r.line;
+    }
+    if (bound.possible()) {
+      const double gap = r.logCN - bound.logFloor(r.y, r.z);
+      EXPECT_GE(gap, 0.0) << r.line;
+      EXPECT_LE(gap, std::log(50.0)) << r.line;
+      widest = std::max(widest, gap);
+    }
+    if (bound.proves(r.y, r.z)) {
+      EXPECT_TRUE(std::isinf(r.CN)) << "proven beyond the range: " << r.line;
+      ++proven;
+    } else if (std::isinf(r.CN)) {
+      ++beyondUnproven;
+    } else if (r.CN > 1e307) {
+      ++nearTheTop;
+    }
+  }
+  std::printf("the bound lies within a factor %.3g of CN\n", std::exp(widest));
+  EXPECT_GE(proven, 8);
+  EXPECT_GE(beyondUnproven, 4);
+  EXPECT_GE(nearTheTop, 4);
+}
+
+// The bands' floors against the bands in quad precision: never above, and
+// within a factor 20 (1.2 far out, where the band is below the smallest
+// double and only the logarithm can hold it).
+TEST_F(AccurateEvaluation, BandFloorsLieBelowTheBands) {
+  const struct {
+    double lower, upper, spread;
+    double factor;  // how far below the band the floor may lie
+  } kCases[]{
+      {-10, 10, 20, 20},        {0, 5, 1, 20},         {3, 3.000001, 1, 20},  {-1, 1e6, 1, 20},
+      {-1e-3, 2e-3, 1, 20},     {-110, -90, 3, 1.5},   {90, 110, 3, 1.5},     {1000, 1020, 10, 1.2},
+      {-5, 30, 0.1, 20},        {26.5, 27, 1, 1.5},    {2, 7, 0.02, 1.2},     {-7, -2, 0.02, 1.2},
+  };
+  for (const auto &c : kCases) {
+    const __float128 q1 = static_cast<__float128>(c.lower) / c.spread;
+    const __float128 q2 = static_cast<__float128>(c.upper) / c.spread;
+    const __float128 bandValue = q1 >= 0 ? erfcq(q1) - erfcq(q2) : q2 <= 0 ? erfcq(-q2) - erfcq(-q1) : erfq(q2) - erfq(q1);
+    const double want = static_cast<double>(logq(bandValue));
+    const double floor = logBandFloor(c.lower, c.upper, c.spread);
+    EXPECT_LE(floor, want) << c.lower << " " << c.upper << " " << c.spread;
+    EXPECT_GE(floor, want - std::log(c.factor)) << c.lower << " " << c.upper << " " << c.spread;
+  }
+  EXPECT_EQ(logBandFloor(5, 5, 1), -HUGE_VAL);
+  EXPECT_EQ(logBandFloor(-1, 1, 0), -HUGE_VAL);
+}
+
+// Growth decks over a grid and along carried curves: every node has the
+// point evaluation's bits (+infinity where proven, and where the integral
+// itself is beyond the range), also with no-flux boundaries; each curve
+// value agrees with the point evaluation, finite or not, also where an
+// infinite value carried to the next time must not decay (GAMMA > 0: the
+// column starts whole).
+TEST_F(AccurateEvaluation, GrowthGridsAndCurvesAgreeWithPoints) {
+  const struct {
+    Deck deck;
+    Domain domain;
+    double t;  // of the grid
+    double step;  // of the curve, to 160 steps
+  } kCases[]{
+      {{0.1, 10, 1, 0.1, 0, 1, -1, 0, 20, 0, 5}, {}, 720, 5},
+      {{0.1, 10, 1, 0.1, 0, 1, 0, -1, 20, 0, 5}, {}, 760, 5},
+      {{0.1, 10, 1, 0.1, 0, 1, -0.5, 0.5, 20, 0, 5}, {}, 1445, 10},
+      {{0.1, 10, 1, 0.1, 0, 1, -1, 0, 20, 0, 5}, {ZDomain::kFinite, 10, true, -30, 30}, 715, 5},
+      {{0.1, 10, 1, 0.1, 0, 1, -3e14, 0, 20, 0, 5}, {}, 365, 1},
+  };
+  const std::vector<double> x{0.0, 20, 50, 100, 400}, y{0, 15, 28}, z{0.5, 2.5, 9};
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(testing::Message() << "LAMBDA " << c.deck.LAMBDA << ", GAMMA " << c.deck.GAMMA
+                                    << (c.domain.bounded() ? ", bounded" : ""));
+    const SolutionParameters p = derive(c.deck, c.domain);
+    const double CO = 100.0;
+    std::vector<double> C(x.size() * y.size() * z.size());
+    evaluateGridAccurately(p, c.t, x, y, z, CO, C.data());
+    int infinite = 0, finite = 0;
+    for (std::size_t k = 0; k < z.size(); ++k) {
+      for (std::size_t j = 0; j < y.size(); ++j) {
+        for (std::size_t i = 0; i < x.size(); ++i) {
+          const double got = C[i + x.size() * (j + y.size() * k)];
+          const double point = CO * accurateConcentration(p, x[i], y[j], z[k], c.t);
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(point))
+              << "x " << x[i] << ", y " << y[j] << ", z " << z[k] << ": " << got << " against " << point;
+          ++(std::isinf(got) ? infinite : finite);
+        }
+      }
+    }
+    EXPECT_GT(infinite, 0);
+    EXPECT_GT(finite, 0);
+
+    const std::vector<double> px{50, 100, 20}, py{0, 0, 15}, pz{2.5, 2.5, 9};
+    AccurateCurves curves(p, px, py, pz);
+    double CN[3];
+    for (int n = 0; n <= 160; ++n) {
+      const double t = n * c.step;
+      curves.advance(t, CN);
+      for (std::size_t i = 0; i < 3; ++i) {
+        const double point = accurateConcentration(p, px[i], py[i], pz[i], t);
+        if (std::isinf(point) || std::isinf(CN[i])) {
+          EXPECT_EQ(CN[i], point) << "x " << px[i] << " at " << t;
+        } else {
+          const double tolerance = point >= 1e-12 ? kAccurateRelativeError * point : kAccurateAbsoluteError;
+          EXPECT_NEAR(CN[i], point, 2 * tolerance) << "x " << px[i] << " at " << t;
+        }
+      }
     }
   }
 }
