@@ -9,6 +9,10 @@
 // against 25-digit references over the regimes of the field), and it never
 // overflows to NaN or infinity where CN is finite. NGAUSS is not used.
 //
+// With growth (LAMBDA < 0 or GAMMA < 0) CN may lie beyond the double range:
+// it is then +infinity, without integrating where overflow-bound.h proves
+// it, elsewhere as the sum, scaled by a power of two, rounds to it.
+//
 // With no-flux boundaries (p.domain) the lateral and vertical factors are
 // the domain's (boundary-factors.h), summed to a double's resolution, and
 // the promise is the same.

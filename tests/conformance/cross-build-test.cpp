@@ -137,6 +137,28 @@ TEST(CrossBuildAccurateDecks, SameResults) {
   }
 }
 
+// A deck run by both builds with the same arguments: the same exit status,
+// console text and files.
+void expectSameRuns(const char *deck, const std::vector<std::string> &arguments) {
+  Program mine = builtProgram();
+  mine.arguments = arguments;
+  const Program other{KOLVEX_OTHER_PROGRAM, KOLVEX_OTHER_EMULATOR, {}, arguments};
+  TempDir here, there;
+  writeFile(here / "case.INP", deck);
+  writeFile(there / "case.INP", deck);
+  const TimedRun a = runProgramWithin(mine, here.path(), "", std::chrono::seconds(300));
+  const TimedRun b = runProgramWithin(other, there.path(), "", std::chrono::seconds(300));
+  EXPECT_EQ(a.run.status, b.run.status);
+  EXPECT_EQ(a.run.err, b.run.err);
+  EXPECT_EQ(a.run.out, b.run.out);
+  for (const char *name : {"case.LST", "case.OBS", "case.CNF", "case.MSH", "case.ASC", "case.UCN"}) {
+    ASSERT_EQ(fs::exists(here / name), fs::exists(there / name)) << name;
+    if (fs::exists(here / name)) {
+      EXPECT_TRUE(readFile(here / name) == readFile(there / name)) << name << " differs between the builds";
+    }
+  }
+}
+
 // Every combination of the domain's options in both modes, on decks made for
 // them: a thin aquifer filled by its source (the cosine series from early
 // on), a source under a water table (the half-space below z = 0; the finite
@@ -167,26 +189,38 @@ TEST(CrossBuildBoundedDecks, SameResults) {
           std::string shown;
           for (const std::string &a : arguments) shown += " " + a;
           SCOPED_TRACE(std::string(deck).substr(0, std::string(deck).find('\n')) + shown);
-          Program mine = builtProgram();
-          mine.arguments = arguments;
-          const Program other{KOLVEX_OTHER_PROGRAM, KOLVEX_OTHER_EMULATOR, {}, arguments};
-          TempDir here, there;
-          writeFile(here / "case.INP", deck);
-          writeFile(there / "case.INP", deck);
-          const TimedRun a = runProgramWithin(mine, here.path(), "", std::chrono::seconds(300));
-          const TimedRun b = runProgramWithin(other, there.path(), "", std::chrono::seconds(300));
-          EXPECT_EQ(a.run.status, b.run.status);
-          EXPECT_EQ(a.run.err, b.run.err);
-          EXPECT_EQ(a.run.out, b.run.out);
-          for (const char *name : {"case.LST", "case.OBS", "case.CNF", "case.MSH", "case.ASC", "case.UCN"}) {
-            ASSERT_EQ(fs::exists(here / name), fs::exists(there / name)) << name;
-            if (fs::exists(here / name)) {
-              EXPECT_TRUE(readFile(here / name) == readFile(there / name)) << name << " differs between the builds";
-            }
-          }
+          expectSameRuns(deck, arguments);
         }
       }
     }
+  }
+}
+
+// Growth decks in the accurate mode, up to and beyond the double range: a
+// growing contaminant around the overflow bound (values near 1e308 from
+// scaled weights, beyond it integrated and proven), a growing source, and
+// the contaminant again in a finite aquifer. Each run fails on its infinite
+// values, in both builds alike.
+TEST(CrossBuildGrowthDecks, SameResults) {
+  const char *const kContaminant =
+      "Growing contaminant\n0.1\n10\n1\n0.1\n0\n12\n-1\n1\n104\n50\n20\n0\n5\n100\n0\n"
+      "2\n50 0 2.5\n20 12 8\n0 730 73\n"
+      "2\n700 719\n0 100 25\n0 30 15\n0 10 5\n";
+  const char *const kSource =
+      "Growing source\n0.1\n10\n1\n0.1\n0\n30\n0\n1\n104\n50\n20\n0\n5\n100\n-1\n"
+      "2\n50 0 2.5\n100 20 8\n0 800 100\n"
+      "2\n300 757\n0 100 25\n0 30 15\n0 10 5\n";
+  const struct {
+    const char *deck;
+    std::vector<std::string> arguments;
+  } kRuns[]{
+      {kContaminant, {"--accurate", "case"}},
+      {kSource, {"--accurate", "case"}},
+      {kContaminant, {"--accurate", "--z-domain=finite", "case"}},
+  };
+  for (const auto &run : kRuns) {
+    SCOPED_TRACE(std::string(run.deck).substr(0, std::string(run.deck).find('\n')) + " " + run.arguments[1]);
+    expectSameRuns(run.deck, run.arguments);
   }
 }
 
