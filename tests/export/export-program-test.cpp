@@ -278,39 +278,19 @@ void expectTheOldOutputs(const fs::path &dir) {
 
 TEST(ExportHostile, AnEndingSignalRemovesTheUnfinishedFilesAndEndsTheExport) {
   // Moments of the export, by what its private directory holds.
-  const struct {
-    const char *when;
-    int signal;
-    const char *name;
-    std::function<bool(pid_t, const fs::path &)> now;
-  } kCases[]{
-      {"reading the job", SIGINT, "SIGINT",
-       [](pid_t pid, const fs::path &) { return companion::hasOpen(pid, "/big.UCN"); }},
-      {"with the private directory made", SIGTERM, "SIGTERM",
+  const companion::Moment kMoments[]{
+      {"reading the job", SIGINT, [](pid_t pid, const fs::path &) { return companion::hasOpen(pid, "/big.UCN"); }},
+      {"with the private directory made", SIGTERM,
        [](pid_t, const fs::path &d) { return companion::progressIn(d).exists; }},
-      {"in the NetCDF file", SIGHUP, "SIGHUP",
-       [](pid_t, const fs::path &d) { return companion::progressIn(d).bytes > (1u << 20); }},
-      {"deep in the CSV file", SIGINT, "SIGINT",
+      {"in the NetCDF file", SIGHUP, [](pid_t, const fs::path &d) { return companion::progressIn(d).bytes > (1u << 20); }},
+      {"deep in the CSV file", SIGINT,
        [](pid_t, const fs::path &d) { return companion::progressIn(d).bytes > (40u << 20); }},
   };
-  for (const auto &row : kCases) {
-    SCOPED_TRACE(row.when);
+  for (const companion::Moment &moment : kMoments) {
     TempDir dir;
     layOutLongJob(dir.path());
-    const std::vector<std::string> before = entriesOf(dir.path());
-    Launch launch{KOLVEX_EXPORT_PATH, {"--netcdf", "--csv", "big"}, dir.path()};
-    launch.signalWhen = [&](pid_t pid) { return row.now(pid, dir.path()) ? row.signal : 0; };
-    const Ended ended = companion::run(launch);
-    ASSERT_TRUE(ended.signalSent) << "the export ended first: " << ended.err;
-    EXPECT_EQ(ended.signal, row.signal) << ended.status;
-    EXPECT_EQ(ended.err, "kolvex5i-export: interrupted by signal " + std::to_string(row.signal) + " (" +
-                             row.name + ")\n");
-    EXPECT_EQ(ended.out, "");
-    EXPECT_EQ(entriesOf(dir.path()), before) << "a temporary file or the private directory is left";
+    companion::expectInterrupted(Launch{KOLVEX_EXPORT_PATH, {"--netcdf", "--csv", "big"}, dir.path()}, moment);
     expectTheOldOutputs(dir.path());
-    // A generous bound against a hang; the time itself goes to the log.
-    EXPECT_LT(ended.secondsAfterSignal, 2.0);
-    std::printf("%s: ended %.4f s after the signal\n", row.when, ended.secondsAfterSignal);
   }
 }
 

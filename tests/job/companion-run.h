@@ -5,6 +5,8 @@
 // directory holds afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -247,6 +249,35 @@ inline void leaveFree(const fs::path &dir, std::size_t kiB) {
   std::ofstream filler(dir / "filler", std::ios::binary);
   const std::string block(4096, 'f');
   for (std::uintmax_t n = 0; n + block.size() <= free - keep; n += block.size()) filler << block;
+}
+
+// A moment of a companion's run, seen from outside, and the signal to send
+// it then.
+struct Moment {
+  const char *when;
+  int signal;
+  std::function<bool(pid_t, const fs::path &dir)> now;
+};
+
+// Runs `launch` in its directory, sends the moment's signal at that moment,
+// and checks that the program ended by that signal soon (a generous bound
+// against a hang; the time goes to the log) after the one line
+// "<program>: interrupted by signal 2 (SIGINT)", with nothing on standard
+// output and its directory as it was before.
+inline void expectInterrupted(Launch launch, const Moment &moment) {
+  SCOPED_TRACE(moment.when);
+  const std::vector<std::string> before = entriesOf(launch.dir);
+  const fs::path dir = launch.dir;
+  launch.signalWhen = [&](pid_t pid) { return moment.now(pid, dir) ? moment.signal : 0; };
+  const Ended ended = run(launch);
+  ASSERT_TRUE(ended.signalSent) << "the program ended first: " << ended.err;
+  EXPECT_EQ(ended.signal, moment.signal) << ended.status;
+  EXPECT_EQ(ended.err, fs::path{launch.program}.filename().string() + ": interrupted by signal " +
+                           std::to_string(moment.signal) + " (SIG" + sigabbrev_np(moment.signal) + ")\n");
+  EXPECT_EQ(ended.out, "");
+  EXPECT_EQ(entriesOf(dir), before) << "a temporary file or the private directory is left";
+  EXPECT_LT(ended.secondsAfterSignal, 2.0);
+  std::printf("%s: ended %.4f s after the signal\n", moment.when, ended.secondsAfterSignal);
 }
 
 // A job that keeps a companion busy for about a second: 201 x 101 x 21

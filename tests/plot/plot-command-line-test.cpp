@@ -155,36 +155,16 @@ std::vector<std::string> layOutLongJob(const fs::path &dir) {
 }
 
 TEST(PlotHostile, AnEndingSignalRemovesTheUnfinishedPicturesAndEndsThePlot) {
-  const struct {
-    const char *when;
-    int signal;
-    const char *name;
-    std::function<bool(pid_t, const fs::path &)> now;
-  } kCases[]{
-      {"reading the job", SIGTERM, "SIGTERM",
-       [](pid_t pid, const fs::path &) { return companion::hasOpen(pid, "/big.UCN"); }},
-      {"with the first picture made", SIGINT, "SIGINT",
-       [](pid_t, const fs::path &d) { return companion::progressIn(d).exists; }},
-      {"with three pictures made", SIGHUP, "SIGHUP",
-       [](pid_t, const fs::path &d) { return companion::progressIn(d).files >= 3; }},
+  const companion::Moment kMoments[]{
+      {"reading the job", SIGTERM, [](pid_t pid, const fs::path &) { return companion::hasOpen(pid, "/big.UCN"); }},
+      {"with the first picture made", SIGINT, [](pid_t, const fs::path &d) { return companion::progressIn(d).exists; }},
+      {"with three pictures made", SIGHUP, [](pid_t, const fs::path &d) { return companion::progressIn(d).files >= 3; }},
   };
-  for (const auto &row : kCases) {
-    SCOPED_TRACE(row.when);
+  for (const companion::Moment &moment : kMoments) {
     TempDir dir;
     const std::vector<std::string> pictures = layOutLongJob(dir.path());
-    const std::vector<std::string> before = entriesOf(dir.path());
-    Launch launch{KOLVEX_PLOT_PATH, {"big"}, dir.path()};
-    launch.signalWhen = [&](pid_t pid) { return row.now(pid, dir.path()) ? row.signal : 0; };
-    const Ended ended = companion::run(launch);
-    ASSERT_TRUE(ended.signalSent) << "the plot ended first: " << ended.err;
-    EXPECT_EQ(ended.signal, row.signal) << ended.status;
-    EXPECT_EQ(ended.err, "kolvex5i-plot: interrupted by signal " + std::to_string(row.signal) + " (" +
-                             row.name + ")\n");
-    EXPECT_EQ(ended.out, "");
-    EXPECT_EQ(entriesOf(dir.path()), before) << "a temporary file or the private directory is left";
+    companion::expectInterrupted(Launch{KOLVEX_PLOT_PATH, {"big"}, dir.path()}, moment);
     for (const std::string &name : pictures) EXPECT_EQ(readFile(dir / name), "old " + name) << name;
-    EXPECT_LT(ended.secondsAfterSignal, 2.0);  // against a hang; the time goes to the log
-    std::printf("%s: ended %.4f s after the signal\n", row.when, ended.secondsAfterSignal);
   }
   // Started with the signal ignored (nohup): it stays ignored.
   TempDir dir;
