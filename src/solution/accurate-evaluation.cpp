@@ -227,9 +227,11 @@ void AccurateCurves::advance(double t, double *CN) {
     // Points whose CN the overflow bound proves beyond the double range are
     // +infinity. An infinite CN carried to the next time proves it again
     // where the source does not decay (exp(-GAMMA dt) >= 1, and the added
-    // integral is positive); where it decays, the column starts whole.
+    // integral is positive); where it decays, the column starts whole, and
+    // so it does where exp(-GAMMA dt) itself overflows (a carried 0 would
+    // become NaN).
     const OverflowBound bound(p_, x, t);
-    bool open = false, restart = whole;
+    bool open = false, restart = whole || std::isinf(decay);
     for (std::size_t i = 0; i < x_.size(); ++i) {
       if (xOf_[i] != d) continue;
       proven_[i] = bound.proves(y_[i], z_[i]);

@@ -62,9 +62,11 @@ constexpr double kNothingLeft = -92.0;
 constexpr int kMaxPanels = 4096;
 // From a time factor of e^600 on the weights are scaled down by a power of
 // two near it (1000 of the largest weights and four bands of 2 still sum
-// below 1e300); at most by 2^(2^20): beyond that every sum that is not 0
-// overflows anyway, as the integral does. ln 2 as a double is 2.3e-17 off,
-// which leaves the scaled value within 2.4e-11 of 2^scale.
+// below 1e300). ln 2 as a double is 2.3e-17 off, which leaves the scaled
+// value within 2.4e-11 of 2^scale. Beyond 2^(2^20) the weights are scaled
+// by the largest time factor itself and the scale stays 2^(2^20): every sum
+// that is not 0 then overflows, as the integral does, and a sum of 0 (bands
+// of 0 everywhere) stays 0 instead of infinity times 0.
 constexpr double kScaleFrom = 600.0;
 constexpr double kLargestScale = 0x1p20;
 constexpr double kLn2 = 0.6931471805599453;
@@ -244,7 +246,7 @@ void placeTimeNodes(const SolutionParameters &p, double x, double tA, double tB,
   const double logPeak = logFactor - lowest;
   if (!(logPeak >= kNothingLeft)) return;
   if (-lowest > kScaleFrom) nodes.scale = static_cast<int>(std::min(-lowest / kLn2, kLargestScale));
-  const double shift = nodes.scale * kLn2;
+  const double shift = nodes.scale < kLargestScale ? nodes.scale * kLn2 : -lowest;
   const double logScale = std::max(logFactor - math::log(kTimeTailBound), kRelativeCut - (logPeak - logFactor));
   Walk walk(e, shape, logScale);
 

@@ -388,5 +388,25 @@ TEST_F(AccurateEvaluation, GrowthGridsAndCurvesAgreeWithPoints) {
   }
 }
 
+// A patch of no width or no height has bands of 0 and CN = 0 exactly,
+// however strong the growth: the weights, scaled by the time factor itself
+// beyond 2^(2^20), stay finite, so no infinity times 0 turns it into NaN.
+TEST_F(AccurateEvaluation, AFlatPatchGivesZeroUnderAnyGrowth) {
+  const Deck kDecks[]{{0.1, 10, 1, 0.1, 0, 1, -3e14, 5e-4, 20, 0, 0},
+                      {0.1, 10, 1, 0.1, 0, 1, -1, 0, 0, 0, 5},
+                      {0.1, 10, 1, 0.1, 0, 1, 0, -1e3, 20, 2, 2}};
+  for (const Deck &deck : kDecks) {
+    const SolutionParameters p = derive(deck);
+    const std::vector<double> x{50}, y{0}, z{2.5};
+    AccurateCurves curves(p, x, y, z);
+    for (double t : {36.5, 73.0, 365.0}) {
+      double CN = -1;
+      curves.advance(t, &CN);
+      EXPECT_EQ(CN, 0.0) << "LAMBDA " << deck.LAMBDA << ", GAMMA " << deck.GAMMA << " at " << t;
+      EXPECT_EQ(accurateConcentration(p, 50, 0, 2.5, t), 0.0) << "LAMBDA " << deck.LAMBDA << " at " << t;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolvex
