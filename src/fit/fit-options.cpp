@@ -1,0 +1,152 @@
+// Parsing the fit companion's command line; the text of --help.
+#include "fit/fit-options.h"
+
+#include <charconv>
+
+#include "driver/command-line.h"
+
+namespace kolvex::fit {
+
+namespace {
+
+template <typename Integer>
+bool integerOf(std::string_view text, Integer &value) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc{} && end == text.data() + text.size();
+}
+
+// A domain option through the main program's own parser, so that both take
+// the same texts and say the same things about them.
+std::string takeDomain(std::string_view option, std::string_view value, Domain &domain) {
+  const std::string argument = std::string{option} + "=" + std::string{value};
+  const std::string_view arguments[]{argument, "job"};
+  const CommandLine line = parseCommandLine(arguments);
+  if (line.action == CommandLine::Action::kUsageError) return line.error;
+  if (option == "--z-domain") {
+    domain.z = line.domain.z;
+  } else {
+    domain.walls = true;
+    domain.YLOW = line.domain.YLOW;
+    domain.YHIGH = line.domain.YHIGH;
+  }
+  return {};
+}
+
+}  // namespace
+
+FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
+  FitOptions options;
+  bool accurate = false, gauss = false, haveScale = false;
+  auto flag = [](bool &set) {
+    return [&set](std::string_view) {
+      set = true;
+      return std::string{};
+    };
+  };
+  const job::CompanionOption table[]{
+      {"--observations", "a CSV file",
+       [&](std::string_view v) {
+         if (v.empty()) return std::string{"--observations needs a CSV file"};
+         options.observations = std::string{v};
+         return std::string{};
+       }},
+      {"--fit", "a deck value NAME or NAME=LOW:HIGH",
+       [&](std::string_view v) {
+         std::string error;
+         std::optional<FitRequest> request = parseFitRequest(v, error);
+         if (!request) return error;
+         for (const FitRequest &r : options.fits)
+           if (r.name == request->name) return "--fit " + r.name + " is given twice";
+         options.fits.push_back(*request);
+         return std::string{};
+       }},
+      {"--evaluate", {}, flag(options.evaluate)},
+      {"--scale", "log or linear",
+       [&](std::string_view v) {
+         if (v != "log" && v != "linear") return "--scale takes log or linear, not \"" + std::string{v} + "\"";
+         options.scale = v == "log" ? Scale::kLog : Scale::kLinear;
+         haveScale = true;
+         return std::string{};
+       }},
+      {"--starts", "a count",
+       [&](std::string_view v) {
+         if (!integerOf(v, options.starts) || options.starts < 1 || options.starts > 10000)
+           return "--starts takes a count from 1 to 10000, not \"" + std::string{v} + "\"";
+         return std::string{};
+       }},
+      {"--seed", "a number",
+       [&](std::string_view v) {
+         if (!integerOf(v, options.seed)) return "--seed takes a whole number >= 0, not \"" + std::string{v} + "\"";
+         return std::string{};
+       }},
+      {"--accurate", {}, flag(accurate)},
+      {"--gauss-rule", {}, flag(gauss)},
+      {"--threads", "a count",
+       [&](std::string_view v) {
+         if (!integerOf(v, options.threads) || options.threads < 1 || options.threads > 4096)
+           return "--threads takes a count from 1 to 4096, not \"" + std::string{v} + "\"";
+         return std::string{};
+       }},
+      {"--z-domain", "infinite, semi-infinite or finite",
+       [&](std::string_view v) { return takeDomain("--z-domain", v, options.setting.domain); }},
+      {"--y-domain", "YLOW,YHIGH",
+       [&](std::string_view v) { return takeDomain("--y-domain", v, options.setting.domain); }},
+  };
+  auto complete = [&]() -> std::string {
+    if (accurate && gauss) return "--accurate and --gauss-rule exclude each other";
+    if (options.observations.empty()) return "say which observations: --observations FILE";
+    if (options.evaluate && !options.fits.empty()) return "--evaluate fits nothing: leave out --fit";
+    if (!options.evaluate && options.fits.empty())
+      return "say what to fit (--fit NAME[=LOW:HIGH]) or give --evaluate";
+    (void)haveScale;
+    return {};
+  };
+  const job::CompanionCommandLine line = job::parseCompanionCommandLine(arguments, {table, false, complete});
+  options.action = line.action;
+  options.JOBID = line.JOBID;
+  options.error = line.error;
+  options.setting.evaluation = gauss ? Evaluation::kGaussRule : Evaluation::kAccurate;
+  return options;
+}
+
+std::string fitHelpText() {
+  return "usage: " + std::string{kFitProgram} +
+         " --observations FILE (--fit NAME[=LOW:HIGH]... | --evaluate)\n"
+         "         [--scale=log|linear] [--starts N] [--seed S] [--accurate | --gauss-rule]\n"
+         "         [--threads N] [--z-domain=KIND] [--y-domain=YLOW,YHIGH] JOBID\n"
+         "\n"
+         "Fits deck values of JOBID.INP to measured concentrations: the weighted\n"
+         "least-squares fit, from one or more starts, with standard errors, 95 %\n"
+         "confidence intervals, the correlation matrix and warnings; writes\n"
+         "JOBID-fit.INP (the deck with the fitted values), JOBID-fit.csv,\n"
+         "JOBID-fit-parameters.csv and JOBID-fit.svg. With --evaluate, writes the\n"
+         "model's value at every observation to JOBID-fit.csv and fits nothing.\n"
+         "\n"
+         "Options:\n"
+         "  --observations FILE  CSV with the columns well,x,y,z,time,concentration\n"
+         "                       (any order) and optionally weight (1/sigma);\n"
+         "                       a concentration <DL is a non-detect\n"
+         "  --fit NAME[=LOW:HIGH]\n"
+         "                       a deck value to estimate: V, ALPHAL, ALPHATH,\n"
+         "                       ALPHATV, DE, LAMBDA, R, W, Z1, Z2, CO, GAMMA; DE,\n"
+         "                       LAMBDA and GAMMA need bounds\n"
+         "  --evaluate           only the model at the observations\n"
+         "  --scale=log|linear   residuals of the logarithms (default) or of the\n"
+         "                       concentrations\n"
+         "  --starts N           N starts: the deck's values, then a seeded Latin\n"
+         "                       hypercube over the bounds (default 1)\n"
+         "  --seed S             the seed of the starts (default 1)\n"
+         "  --accurate           the model as the integral itself (default)\n"
+         "  --gauss-rule         the model by the deck's Gauss rule (NGAUSS)\n"
+         "  --threads N          at most N threads\n"
+         "  --z-domain=infinite | semi-infinite | finite\n"
+         "  --y-domain=YLOW,YHIGH\n"
+         "                       no-flux boundaries, as the main program takes them\n"
+         "  --help, --version\n"
+         "\n"
+         "Exit status: 0 a converged fit (or the evaluation), 1 a fit that did not\n"
+         "converge (the best point is still written) or bad input, 2 a wrong\n"
+         "command line.\n";
+}
+
+}  // namespace kolvex::fit

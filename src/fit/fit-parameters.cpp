@@ -1,0 +1,194 @@
+// The fitted values and their transforms.
+#include "fit/fit-parameters.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "fit/fit-numbers.h"
+
+namespace kolvex::fit {
+
+namespace {
+
+bool positiveKind(std::string_view name) {
+  return name == "V" || name == "ALPHAL" || name == "ALPHATH" || name == "ALPHATV" || name == "R" ||
+         name == "W" || name == "CO";
+}
+
+bool needsBounds(std::string_view name) { return name == "DE" || name == "LAMBDA" || name == "GAMMA"; }
+
+std::optional<double> numberOf(std::string_view text) {
+  double value = 0;
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+double logistic(double u) { return u >= 0 ? 1 / (1 + std::exp(-u)) : std::exp(u) / (1 + std::exp(u)); }
+
+}  // namespace
+
+const std::vector<std::string_view> &fitNames() {
+  static const std::vector<std::string_view> names{"V", "ALPHAL", "ALPHATH", "ALPHATV", "DE", "LAMBDA",
+                                                   "R", "W",      "Z1",      "Z2",      "CO", "GAMMA"};
+  return names;
+}
+
+double FitValue::toValue(double u) const {
+  switch (transform) {
+    case Transform::kIdentity: return u;
+    case Transform::kLog: return std::exp(u);
+    case Transform::kBounded: {
+      const double v = *low + (*high - *low) * logistic(u);
+      return std::min(std::max(v, *low), *high);
+    }
+    case Transform::kLogBounded: {
+      const double a = std::log(*low), b = std::log(*high);
+      const double v = std::exp(a + (b - a) * logistic(u));
+      return std::min(std::max(v, *low), *high);
+    }
+  }
+  return u;
+}
+
+double FitValue::toTransformed(double v) const {
+  switch (transform) {
+    case Transform::kIdentity: return v;
+    case Transform::kLog: return std::log(v);
+    case Transform::kBounded: {
+      const double f = (v - *low) / (*high - *low);
+      return std::log(f / (1 - f));
+    }
+    case Transform::kLogBounded: {
+      const double a = std::log(*low), b = std::log(*high);
+      const double f = (std::log(v) - a) / (b - a);
+      return std::log(f / (1 - f));
+    }
+  }
+  return v;
+}
+
+double FitValue::derivative(double u) const {
+  switch (transform) {
+    case Transform::kIdentity: return 1;
+    case Transform::kLog: return std::exp(u);
+    case Transform::kBounded: {
+      const double s = logistic(u);
+      return (*high - *low) * s * (1 - s);
+    }
+    case Transform::kLogBounded: {
+      const double a = std::log(*low), b = std::log(*high);
+      const double s = logistic(u);
+      return toValue(u) * (b - a) * s * (1 - s);
+    }
+  }
+  return 1;
+}
+
+std::optional<FitRequest> parseFitRequest(std::string_view text, std::string &error) {
+  FitRequest request;
+  const std::size_t equals = text.find('=');
+  request.name = std::string{text.substr(0, equals)};
+  bool known = false;
+  for (std::string_view name : fitNames()) known = known || name == request.name;
+  if (!known) {
+    error = "--fit takes a deck value (V, ALPHAL, ALPHATH, ALPHATV, DE, LAMBDA, R, W, Z1, Z2, CO, GAMMA), not \"" +
+            request.name + "\"";
+    return std::nullopt;
+  }
+  if (equals != std::string_view::npos) {
+    const std::string_view range = text.substr(equals + 1);
+    const std::size_t colon = range.find(':');
+    std::optional<double> low, high;
+    if (colon != std::string_view::npos) {
+      low = numberOf(range.substr(0, colon));
+      high = numberOf(range.substr(colon + 1));
+    }
+    if (!low || !high) {
+      error = "--fit " + request.name + "=LOW:HIGH takes two numbers, not \"" + std::string{range} + "\"";
+      return std::nullopt;
+    }
+    if (!(*low < *high)) {
+      error = "--fit " + request.name + ": LOW " + shortestText(*low) + " must be below HIGH " + shortestText(*high);
+      return std::nullopt;
+    }
+    request.low = low;
+    request.high = high;
+  } else if (needsBounds(request.name)) {
+    error = "--fit " + request.name + " needs bounds, e.g. --fit " + request.name +
+            "=0:1 (it may be 0, so it cannot be kept positive by a logarithm)";
+    return std::nullopt;
+  }
+  return request;
+}
+
+double &deckValue(RunInput &deck, std::string_view name) {
+  if (name == "V") return deck.V;
+  if (name == "ALPHAL") return deck.ALPHAL;
+  if (name == "ALPHATH") return deck.ALPHATH;
+  if (name == "ALPHATV") return deck.ALPHATV;
+  if (name == "DE") return deck.DE;
+  if (name == "LAMBDA") return deck.LAMBDA;
+  if (name == "R") return deck.R;
+  if (name == "W") return deck.W;
+  if (name == "Z1") return deck.Z1;
+  if (name == "Z2") return deck.Z2;
+  if (name == "CO") return deck.CO;
+  if (name == "GAMMA") return deck.GAMMA;
+  throw std::invalid_argument("no deck value " + std::string{name});
+}
+
+double deckValue(const RunInput &deck, std::string_view name) {
+  return deckValue(const_cast<RunInput &>(deck), name);
+}
+
+std::vector<FitValue> fitValuesOf(const std::vector<FitRequest> &requests, const RunInput &deck) {
+  std::vector<FitValue> values;
+  for (const FitRequest &request : requests) {
+    for (const FitValue &v : values)
+      if (v.name == request.name) throw std::invalid_argument("--fit " + request.name + " is given twice");
+    FitValue value;
+    value.name = request.name;
+    value.low = request.low;
+    value.high = request.high;
+    value.start = deckValue(deck, request.name);
+    if (value.low) {
+      if (!(value.start > *value.low && value.start < *value.high))
+        throw std::invalid_argument("the deck's " + value.name + " = " + shortestText(value.start) +
+                                    " lies outside --fit " + value.name + "=" + shortestText(*value.low) + ":" +
+                                    shortestText(*value.high) + " (it must lie strictly inside)");
+      value.transform = positiveKind(value.name) && *value.low > 0 ? Transform::kLogBounded : Transform::kBounded;
+    } else if (positiveKind(value.name)) {
+      if (!(value.start > 0))
+        throw std::invalid_argument("the deck's " + value.name + " = " + shortestText(value.start) +
+                                    " must be > 0 to be fitted without bounds");
+      value.transform = Transform::kLog;
+    }
+    values.push_back(value);
+  }
+  return values;
+}
+
+bool keepsDispersivityRatios(const std::vector<FitValue> &values) {
+  bool alphal = false, transverse = false;
+  for (const FitValue &v : values) {
+    alphal = alphal || v.name == "ALPHAL";
+    transverse = transverse || v.name == "ALPHATH" || v.name == "ALPHATV";
+  }
+  return alphal && !transverse;
+}
+
+RunInput deckWith(const RunInput &deck, const std::vector<FitValue> &values, const std::vector<double> &u) {
+  RunInput fitted = deck;
+  for (std::size_t k = 0; k < values.size(); ++k) deckValue(fitted, values[k].name) = values[k].toValue(u[k]);
+  if (keepsDispersivityRatios(values) && deck.ALPHAL != 0) {
+    fitted.ALPHATH = deck.ALPHATH / deck.ALPHAL * fitted.ALPHAL;
+    fitted.ALPHATV = deck.ALPHATV / deck.ALPHAL * fitted.ALPHAL;
+  }
+  return fitted;
+}
+
+}  // namespace kolvex::fit
