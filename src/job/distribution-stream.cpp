@@ -11,6 +11,7 @@
 
 #include "job/job-consistency.h"
 #include "job/result-file-reading.h"
+#include "output/distributions.h"
 #include "recordio/format-spec.h"
 #include "recordio/record-pattern.h"
 
@@ -20,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A node line of .ASC as the program writes it: x, y, z and the value.
-constexpr FormatSpec kNodeLine{R"(7X, 5(1X, 1P, E12.3))"};
 // The margin and the three coordinates' fields.
 constexpr std::size_t kCoordinateColumns = kMargin + 3 * kFieldWidth;
 

@@ -14,6 +14,8 @@
 #include <optional>
 
 #include "job/result-file-reading.h"
+#include "output/breakthrough-curves.h"
+#include "output/grid-description.h"
 #include "recordio/format-spec.h"
 #include "recordio/formatted-write.h"
 #include "recordio/record-pattern.h"
@@ -28,15 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The listing's and the result files' real fields, the listing's integers,
-// and an entry "n*v" of .CNF, as the program writes them.
+// The listing's and the result files' real fields and the listing's
+// integers, as the program writes them.
 constexpr FormatSpec kScaledField{R"(1P, E12.3)"};
 constexpr FormatSpec kListedInteger{R"(I4)"};
-constexpr FormatSpec kRepeatEntry{R"(1X, I6, A1, E11.5)"};
 constexpr std::size_t kListedColumn = 48;  // 10X and a 38-character label
-// Curve times come in runs of this many, each run's accurate integral
-// carried from its first time (output/breakthrough-curves.cpp).
-constexpr std::int32_t kCurveRun = 64;
 
 std::string e123(double value) {
   static const RecordPattern pattern{kScaledField, 1};

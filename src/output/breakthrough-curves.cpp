@@ -25,11 +25,8 @@ constexpr FormatSpec kProgress{R"("+", 1P, E12.3)"};
 constexpr FormatSpec kCurveLine{R"(7X, 5(1X, 1P, E12.3))"};
 
 // Curve times are computed in batches on all cores, a run of consecutive
-// times per task, and written in order. The accurate evaluation carries its
-// integral from time to time within a run, so the run length (not the
-// number of cores) decides its bits.
+// times (kCurveRun) per task, and written in order.
 constexpr std::int32_t kBatch = 4096;
-constexpr std::int32_t kRun = 64;
 
 // The time is formed from the index, never by adding DELt again and again:
 // repeated addition drifts, and the printed times must not.
@@ -129,12 +126,12 @@ NonFiniteValues runInBatches(OutputFile &obs, const CurveSetUp &s) {
     const std::int32_t count = std::min(kBatch, s.NBTC - first + 1);
     progressText.resize(static_cast<std::size_t>(count) * progress.size());
     curveText.resize(static_cast<std::size_t>(count) * block.size());
-    const std::size_t runs = static_cast<std::size_t>((count + kRun - 1) / kRun);
+    const std::size_t runs = static_cast<std::size_t>((count + kCurveRun - 1) / kCurveRun);
     // Each run's own count, added in time order once the batch is done.
     std::vector<NonFiniteValues> runValues(runs);
     parallelFor(runs, [&](std::size_t r) {
-      const std::int32_t begin = static_cast<std::int32_t>(r) * kRun;
-      const std::int32_t end = std::min(count, begin + kRun);
+      const std::int32_t begin = static_cast<std::int32_t>(r) * kCurveRun;
+      const std::int32_t end = std::min(count, begin + kCurveRun);
       Run run(s);
       double C[10];
       for (std::int32_t m = begin; m < end; ++m) {

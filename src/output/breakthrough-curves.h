@@ -13,6 +13,12 @@
 
 namespace kolvex {
 
+// The accurate evaluation carries its integral from curve time to curve time
+// within a run of this many consecutive times, each run from its first time:
+// the run length (not the number of cores) decides the bits, and whoever
+// re-evaluates a curve value must start at its run's first time.
+inline constexpr std::int32_t kCurveRun = 64;
+
 struct CurveSetUp {
   // Observation points [L], 1 to 10 of them, each span NOBS long.
   std::span<const double> XOBS, YOBS, ZOBS;

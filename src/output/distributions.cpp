@@ -24,7 +24,6 @@ namespace {
 constexpr FormatSpec kHeading{R"(/, /, " CALCULATING CONCENTRATION DISTRIBUTIONS")"};
 constexpr FormatSpec kTimeHeading{R"(/, " concentration distribution at time : ", 1P, E12.3, /)"};
 constexpr FormatSpec kProgress{R"("+", 3(1P, E12.3))"};
-constexpr FormatSpec kNodeLine{R"(7X, 5(1X, 1P, E12.3))"};
 
 constexpr std::string_view kUCNLABEL{"CONCENTRATION   "};
 

@@ -11,10 +11,14 @@
 #include "output/evaluation.h"
 #include "output/grid-description.h"
 #include "output/non-finite-values.h"
+#include "recordio/format-spec.h"
 #include "recordio/unit.h"
 #include "solution/solution-parameters.h"
 
 namespace kolvex {
+
+// A node line of .ASC: x, y, z and the value.
+inline constexpr FormatSpec kNodeLine{R"(7X, 5(1X, 1P, E12.3))"};
 
 // The node stores, sized from the grid once, before the grid files are
 // written, and reused for every time. Position of node (i, j, k), 0-based:

@@ -9,7 +9,6 @@ namespace kolvex {
 namespace {
 
 constexpr FormatSpec kSizes{R"(I5, 1X, I5, 1X, I5)"};
-constexpr FormatSpec kRepeatEntry{R"(1X, I6, A1, E11.5)"};
 constexpr FormatSpec kWholeText{R"(A)"};
 constexpr FormatSpec kOrigin{R"(3(1X, 1P, E12.3))"};
 constexpr FormatSpec kNoValue{R"(1X, 1P, E12.3)"};

@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "recordio/format-spec.h"
 #include "recordio/unit.h"
 
 namespace kolvex {
+
+// An entry "n*v" of .CNF, written by an internal write into 19 characters.
+inline constexpr FormatSpec kRepeatEntry{R"(1X, I6, A1, E11.5)"};
 
 struct Grid {
   std::int32_t NX = 0, NY = 0, NZ = 0;  // node columns (x), rows (y), planes (z)

@@ -82,16 +82,19 @@ TEST(ResultFiles, CurveBlockShapes) {
   }
 }
 
-TEST(ResultFiles, CurveCountBelowOne) {
+// A window whose count does not fit the curve loop's counter ends the run at
+// the checks: no curve banner, no progress record, .OBS empty.
+TEST(ResultFiles, CurveCountBeyondTheCounterWritesNoCurve) {
   TempDir dir;
   Deck deck;
-  deck.observations = "1\n50 0 2.5\n0 1.0E300 1.0E-300\n";  // the count overflows
+  deck.observations = "1\n50 0 2.5\n0 1.0E300 1.0E-300\n";
   deck.distributions = "0\n";
   ProgramRun run = runDeck(dir, deck);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Too many curve times requested\r\n");
   EXPECT_EQ(readFile(dir / "case.OBS"), "");
-  EXPECT_NE(run.out.find(" CALCULATING CONCENTRATIONS FOR BTC AT TIME :\r\n\r\n"), std::string::npos);
-  EXPECT_EQ(run.out.find('+', 1), std::string::npos);  // no progress record after the banner
+  EXPECT_EQ(run.out.find("CALCULATING CONCENTRATIONS FOR BTC"), std::string::npos);
+  EXPECT_EQ(run.out.find('+', 1), std::string::npos);
 }
 
 // NZ = 3 and NY = 2: layer 1 is the top plane, rows run from the largest y.
