@@ -1,0 +1,150 @@
+// kolvex5i-fit as a process: its refusals of bad input (one line naming the
+// file, line and column, exit 1, nothing written), its usage errors (exit
+// 2), and the files of a fit and of an evaluation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "fit/fit-model.h"
+#include "fit/observations.h"
+#include "job/job-deck.h"
+#include "support/test-support.h"
+#include "support/text-lines.h"
+
+namespace kolvex::fit {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kExample = fs::path(KOLVEX_TEST_DATA) / ".." / "examples" / "fit";
+
+test::TimedRun runFit(const fs::path &dir, std::vector<std::string> arguments) {
+  test::Program program{KOLVEX_FIT_PATH, "", {}, std::move(arguments)};
+  return test::runProgramWithin(program, dir, "", 120s);
+}
+
+std::vector<std::string> fourValues(std::string observations = "site.csv") {
+  return {"--observations", observations, "--fit", "V", "--fit", "ALPHAL", "--fit", "LAMBDA=0:0.01", "--fit", "CO", "site"};
+}
+
+bool anyOutput(const fs::path &dir) {
+  for (const auto &entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().starts_with("site-fit")) return true;
+  return false;
+}
+
+struct BadInput {
+  const char *what;
+  std::string csv;  // the observations; empty: the example's
+  std::vector<std::string> arguments;  // empty: the four values
+  int status;
+  std::string message;
+};
+
+TEST(FitProgram, RefusesBadInputWithFileLineAndColumnAndWritesNothing) {
+  const std::string header = "well,x,y,z,time,concentration\n";
+  const std::string good = "MW-1,25,0,4,91.25,4.2\nMW-1,25,0,4,182.5,5.1\nMW-2,50,0,4,91.25,1.3\nMW-2,50,0,4,182.5,2.2\nMW-3,75,0,4,182.5,0.5\n";
+  const std::vector<BadInput> cases{
+      {"a malformed number", header + "MW-1,25,0,4,91.25,4.2x\n" + good, {}, 1,
+       "site.csv, line 2, column 19: the concentration \"4.2x\" is not a number"},
+      {"a malformed coordinate", header + "MW-1,2 5,0,4,91.25,4.2\n" + good, {}, 1,
+       "site.csv, line 2, column 6: x \"2 5\" is not a number"},
+      {"a missing column", "well,x,y,z,concentration\nMW-1,25,0,4,4.2\n", {}, 1,
+       "site.csv, line 1: the header names no column \"time\""},
+      {"a negative concentration", header + good + "MW-1,25,0,4,300,-0.1\n", {}, 1,
+       "site.csv, line 7, column 17: the concentration -0.1 is negative"},
+      {"an observed 0", header + good + "MW-1,25,0,4,300,0\n", {}, 1,
+       "site.csv, line 7, column 17: an observed 0 has no logarithm: write a non-detect as <DL"},
+      {"a time of 0", header + "MW-1,25,0,4,0,4.2\n" + good, {}, 1, "site.csv, line 2, column 13: the time 0 must be > 0"},
+      {"a negative time", header + good + "MW-1,25,0,4,-5,4.2\n", {}, 1, "site.csv, line 7, column 13: the time -5 must be > 0"},
+      {"a well that moves", header + good + "MW-2,50,1,4,300,1\n", {}, 1,
+       "site.csv, line 7, column 9: the well MW-2 moves: its y was 0 on line 4"},
+      {"a weight of 0", "well,x,y,z,time,concentration,weight\nMW-1,25,0,4,91.25,4.2,0\n", {}, 1,
+       "site.csv, line 2, column 23: the weight 0 must be > 0"},
+      {"fewer observations than values", header + "MW-1,25,0,4,91.25,4.2\nMW-1,25,0,4,182.5,5.1\n", {}, 1,
+       "site.INP: only 2 observations for 4 fitted values"},
+      {"a start outside its bounds", header + good, {"--observations", "site.csv", "--fit", "LAMBDA=0.002:0.01", "site"}, 1,
+       "site.INP: the deck's LAMBDA = 0.001 lies outside --fit LAMBDA=0.002:0.01"},
+      {"a name that is not a deck value", header + good, {"--observations", "site.csv", "--fit", "THICK", "site"}, 2,
+       "--fit takes a deck value (V, ALPHAL, ALPHATH, ALPHATV, DE, LAMBDA, R, W, Z1, Z2, CO, GAMMA), not \"THICK\""},
+      {"LOW >= HIGH", header + good, {"--observations", "site.csv", "--fit", "V=1:0.5", "site"}, 2,
+       "--fit V: LOW 1 must be below HIGH 0.5"},
+      {"DE without bounds", header + good, {"--observations", "site.csv", "--fit", "DE", "site"}, 2,
+       "--fit DE needs bounds"},
+      {"no --fit", header + good, {"--observations", "site.csv", "site"}, 2,
+       "say what to fit (--fit NAME[=LOW:HIGH]) or give --evaluate"},
+      {"a missing file", "", {"--observations", "none.csv", "--fit", "V", "site"}, 1, "none.csv: cannot be read"},
+  };
+  for (const BadInput &c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    fs::copy_file(kExample / "site.INP", dir / "site.INP");
+    if (!c.csv.empty()) test::writeFile(dir / "site.csv", c.csv);
+    const test::TimedRun run = runFit(dir.path(), c.arguments.empty() ? fourValues() : c.arguments);
+    EXPECT_EQ(run.run.status, c.status) << run.run.err;
+    EXPECT_NE(run.run.err.find(c.message), std::string::npos) << run.run.err;
+    // Bad input is one line; a usage error adds the usage line and a hint.
+    EXPECT_EQ(std::count(run.run.err.begin(), run.run.err.end(), '\n'), c.status == 1 ? 1 : 3) << run.run.err;
+    EXPECT_FALSE(anyOutput(dir.path()));
+  }
+}
+
+TEST(FitProgram, FitsTheExampleAndWritesItsFiles) {
+  test::TempDir dir;
+  fs::copy_file(kExample / "site.INP", dir / "site.INP");
+  fs::copy_file(kExample / "site-observations.csv", dir / "site.csv");
+  const test::TimedRun run = runFit(dir.path(), fourValues());
+  ASSERT_EQ(run.run.status, 0) << run.run.err;
+  EXPECT_EQ(run.run.out.find("nan"), std::string::npos);
+  EXPECT_NE(run.run.out.find("Status: converged"), std::string::npos);
+  EXPECT_NE(run.run.out.find("(3 censored)"), std::string::npos);
+  EXPECT_NE(run.run.out.find("ALPHATH and ALPHATV keep their deck ratios to ALPHAL"), std::string::npos);
+  // The fitted deck reads back to the estimates of the parameters' table, and
+  // keeps the title and the remarks.
+  const std::vector<std::string> table = test::linesOf(test::readFile(dir / "site-fit-parameters.csv"));
+  ASSERT_EQ(table.size(), 5u);
+  EXPECT_EQ(table[0], "name,estimate,std_error,ci_low,ci_high,start,low,high,at_bound");
+  const RunInput fitted = job::readJobDeck(dir / "site-fit.INP");
+  EXPECT_EQ(fitted.V, std::stod(table[1].substr(table[1].find(',') + 1)));
+  EXPECT_EQ(fitted.CO, std::stod(table[4].substr(table[4].find(',') + 1)));
+  const std::vector<std::string> deck = test::linesOf(test::readFile(dir / "site-fit.INP"));
+  EXPECT_EQ(deck[0], "Site calibration: solvent plume, first guesses before the fit");
+  EXPECT_NE(deck[1].find("V        average linear groundwater velocity (m/d)"), std::string::npos);
+  // The observations' table: one row per observation.
+  const std::vector<std::string> rows = test::linesOf(test::readFile(dir / "site-fit.csv"));
+  EXPECT_EQ(rows[0], "well,x,y,z,time,observed,censored,simulated,residual,weighted_residual");
+  EXPECT_EQ(rows.size(), 121u);
+  EXPECT_NE(test::readFile(dir / "site-fit.svg").find("</svg>"), std::string::npos);
+  // The main program runs the fitted deck.
+  const test::TimedRun main = test::runProgramWithin(test::builtProgram(), dir.path(), "site-fit\n", 120s);
+  EXPECT_EQ(main.run.status, 0) << main.run.err;
+  EXPECT_TRUE(fs::exists(dir / "site-fit.OBS"));
+}
+
+TEST(FitProgram, EvaluatesTheModelWithSeventeenDigits) {
+  setRunFloatingPointMode();
+  test::TempDir dir;
+  fs::copy_file(kExample / "site.INP", dir / "site.INP");
+  fs::copy_file(kExample / "site-observations.csv", dir / "site.csv");
+  const test::TimedRun run = runFit(dir.path(), {"--observations", "site.csv", "--evaluate", "site"});
+  ASSERT_EQ(run.run.status, 0) << run.run.err;
+  const std::vector<Observation> observations = readObservations(dir / "site.csv");
+  std::vector<double> expected(observations.size());
+  simulate(job::readJobDeck(dir / "site.INP"), ModelSetting{}, observations, expected);
+  const std::vector<std::string> rows = test::linesOf(test::readFile(dir / "site-fit.csv"));
+  ASSERT_EQ(rows.size(), observations.size() + 1);
+  for (std::size_t i = 0; i < observations.size(); ++i) {
+    std::string row = rows[i + 1];
+    for (int k = 0; k < 7; ++k) row = row.substr(row.find(',') + 1);
+    EXPECT_EQ(std::stod(row.substr(0, row.find(','))), expected[i]) << rows[i + 1];
+  }
+}
+
+}  // namespace
+}  // namespace kolvex::fit
