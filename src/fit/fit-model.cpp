@@ -1,6 +1,9 @@
 // Evaluating the model at the observations.
 #include "fit/fit-model.h"
 
+#include <algorithm>
+#include <map>
+
 #include "driver/input-checks.h"
 #include "solution/accurate-evaluation.h"
 #include "solution/parallel-for.h"
@@ -27,6 +30,22 @@ double concentrationAt(const SolutionParameters &p, const RunInput &deck, const 
     PTCONC(p, scratch, o.x, o.y, o.z, o.time, CN);
   }
   return deck.CO * CN;
+}
+
+// Per well (in the order wells first appear) its observations' indices by
+// rising time.
+std::vector<std::vector<std::size_t>> wellSeries(std::span<const Observation> observations) {
+  std::vector<std::vector<std::size_t>> wells;
+  std::map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < observations.size(); ++i) {
+    auto [it, added] = index.try_emplace(observations[i].well, wells.size());
+    if (added) wells.emplace_back();
+    wells[it->second].push_back(i);
+  }
+  for (std::vector<std::size_t> &series : wells)
+    std::stable_sort(series.begin(), series.end(),
+                     [&](std::size_t a, std::size_t b) { return observations[a].time < observations[b].time; });
+  return wells;
 }
 
 }  // namespace
@@ -56,8 +75,9 @@ std::optional<std::string> refusal(const RunInput &deck, const ModelSetting &set
 
 void simulate(const RunInput &deck, const ModelSetting &setting, std::span<const Observation> observations,
               std::span<double> out) {
-  const SolutionParameters p = parametersOf(deck, setting);
-  parallelFor(observations.size(), [&](std::size_t i) { out[i] = concentrationAt(p, deck, setting, observations[i]); });
+  std::vector<std::vector<double>> values;
+  simulateMany(std::span<const RunInput>(&deck, 1), setting, observations, values);
+  std::copy(values[0].begin(), values[0].end(), out.begin());
 }
 
 void simulateMany(std::span<const RunInput> decks, const ModelSetting &setting,
@@ -66,9 +86,28 @@ void simulateMany(std::span<const RunInput> decks, const ModelSetting &setting,
   out.assign(decks.size(), std::vector<double>(observations.size()));
   for (const RunInput &deck : decks) p.push_back(parametersOf(deck, setting));
   const std::size_t n = observations.size();
-  parallelFor(decks.size() * n, [&](std::size_t task) {
-    const std::size_t d = task / n, i = task % n;
-    out[d][i] = concentrationAt(p[d], decks[d], setting, observations[i]);
+  if (setting.evaluation == Evaluation::kGaussRule) {
+    parallelFor(decks.size() * n, [&](std::size_t task) {
+      const std::size_t d = task / n, i = task % n;
+      out[d][i] = concentrationAt(p[d], decks[d], setting, observations[i]);
+    });
+    return;
+  }
+  // The accurate evaluation along each well's times, each time's integral
+  // carried forward from the time before (AccurateCurves): a task per deck
+  // and well.
+  const std::vector<std::vector<std::size_t>> wells = wellSeries(observations);
+  parallelFor(decks.size() * wells.size(), [&](std::size_t task) {
+    const std::size_t d = task / wells.size();
+    const std::vector<std::size_t> &series = wells[task % wells.size()];
+    const Observation &first = observations[series.front()];
+    const double x[]{first.x}, y[]{first.y}, z[]{first.z};
+    AccurateCurves curves(p[d], x, y, z);
+    for (std::size_t i : series) {
+      double CN = 0;
+      curves.advance(observations[i].time, &CN);
+      out[d][i] = decks[d].CO * CN;
+    }
   });
 }
 

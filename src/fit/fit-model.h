@@ -1,6 +1,10 @@
 // The model at the observations: CO x CN at each observation's place and
 // time for a deck, evaluated in this process over all cores, by the
-// accurate evaluation (the default) or by the deck's Gauss rule.
+// accurate evaluation (the default) or by the deck's Gauss rule. The
+// accurate evaluation follows each well's times, carrying the integral
+// forward from one time to the next (AccurateCurves): the well's first
+// time has the bits of accurateConcentration, the later ones agree with it
+// to the evaluation's tolerance (1e-9).
 #pragma once
 
 #include <optional>

@@ -10,6 +10,7 @@
 #include "fit/fit-model.h"
 #include "fit/fit-numbers.h"
 #include "fit/observations.h"
+#include "solution/accurate-evaluation.h"
 
 namespace kolvex::fit::test {
 
@@ -57,10 +58,11 @@ inline std::vector<Observation> sitePoints() {
 
 // The deck's values at the points, written with 17 significant digits and
 // read back, as a data file holds them.
+// Each value by accurateConcentration itself, not through the fit's model.
 inline std::vector<Observation> exactData(const RunInput &deck, std::vector<Observation> points) {
-  std::vector<double> simulated(points.size());
-  simulate(deck, ModelSetting{}, points, simulated);
-  for (std::size_t i = 0; i < points.size(); ++i) points[i].value = std::stod(digits17(simulated[i]));
+  const SolutionParameters p = deriveSolutionParameters(deck);
+  for (Observation &o : points)
+    o.value = std::stod(digits17(deck.CO * accurateConcentration(p, o.x, o.y, o.z, o.time)));
   return points;
 }
 
