@@ -27,9 +27,12 @@ struct Evaluator {
   const FitProblem &problem;
   std::size_t evaluations = 0;
 
-  // Residuals at u, and the Jacobian (row-major, n x p) when asked for.
+  // Residuals at u, and the Jacobian (row-major, n x p) when asked for: by
+  // forward differences for the solver's steps, which need a direction
+  // only, and by central differences (`central`) for the statistics.
   // False when the program would refuse a deck on the way.
-  bool operator()(const double *u, double *residuals, double *jacobian, std::size_t *floored = nullptr) {
+  bool operator()(const double *u, double *residuals, double *jacobian, std::size_t *floored = nullptr,
+                  bool central = false) {
     const std::size_t p = problem.values.size(), n = problem.observations.size();
     std::vector<double> base(u, u + p);
     std::vector<RunInput> decks{deckWith(problem.deck, problem.values, base)};
@@ -38,6 +41,7 @@ struct Evaluator {
       for (std::size_t k = 0; k < p; ++k) {
         steps[k] = stepOf(base[k]);
         for (double sign : {1.0, -1.0}) {
+          if (sign < 0 && !central) continue;
           std::vector<double> moved = base;
           moved[k] += sign * steps[k];
           decks.push_back(deckWith(problem.deck, problem.values, moved));
@@ -58,12 +62,15 @@ struct Evaluator {
     }
     if (floored) *floored = count;
     if (jacobian) {
+      const std::size_t per = central ? 2 : 1;
       for (std::size_t k = 0; k < p; ++k) {
-        const RunInput &plus = decks[1 + 2 * k], &minus = decks[2 + 2 * k];
+        const std::size_t plus = 1 + per * k;
         for (std::size_t i = 0; i < n; ++i) {
-          const double rp = residualOf(problem.observations[i], sim[1 + 2 * k][i], problem.scale, plus.CO);
-          const double rm = residualOf(problem.observations[i], sim[2 + 2 * k][i], problem.scale, minus.CO);
-          jacobian[i * p + k] = (rp - rm) / (2 * steps[k]);
+          const double rp = residualOf(problem.observations[i], sim[plus][i], problem.scale, decks[plus].CO);
+          const double rm = central ? residualOf(problem.observations[i], sim[plus + 1][i], problem.scale,
+                                                 decks[plus + 1].CO)
+                                    : residuals[i];
+          jacobian[i * p + k] = (rp - rm) / (static_cast<double>(per) * steps[k]);
           if (!std::isfinite(jacobian[i * p + k])) return false;
         }
       }
@@ -245,7 +252,7 @@ FitResult runFit(const FitProblem &problem) {
 
   // The statistics at the best point.
   std::vector<double> r(n), J(n * p);
-  if (!evaluator(best.data(), r.data(), J.data(), &result.floored))
+  if (!evaluator(best.data(), r.data(), J.data(), &result.floored, true))
     throw std::invalid_argument("the model cannot be evaluated at the best values");
   result.evaluations = evaluator.evaluations;
   result.fitted = deckWith(problem.deck, problem.values, best);
