@@ -309,11 +309,17 @@ std::string fitPicture(const FitProblem &problem, const FitResult &result) {
     }
   }
   // Observed against simulated.
+  // The axes span the observations and the model values within a factor
+  // of 100 below the smallest of them; a model value further below is drawn
+  // at the axis' start.
   std::vector<double> all;
-  for (std::size_t i = 0; i < problem.observations.size(); ++i) {
-    all.push_back(problem.observations[i].value);
-    all.push_back(result.simulated[i]);
+  double smallest = INFINITY;
+  for (const Observation &o : problem.observations) {
+    all.push_back(o.value);
+    smallest = std::min(smallest, o.value);
   }
+  for (double s : result.simulated)
+    if (s >= smallest / 100) all.push_back(s);
   const Axis a = axisOver(all, true);
   const double x0 = marginL, y0 = oneToOneTop, size = 320;
   svg += frame(x0, y0, size, size, a, a, "observed against simulated (non-detects: triangles at the limit)",
@@ -323,7 +329,7 @@ std::string fitPicture(const FitProblem &problem, const FitResult &result) {
   for (std::size_t i = 0; i < problem.observations.size(); ++i) {
     const Observation &o = problem.observations[i];
     double s = result.simulated[i];
-    if (a.log && !(s >= a.lo)) s = a.lo;
+    if (!(s >= a.lo)) s = a.lo;
     const double cx = a.at(std::min(s, a.hi), x0, x0 + size), cy = a.at(o.value, y0 + size, y0);
     if (o.censored) {
       svg += "<path d=\"M" + num(cx - 4) + " " + num(cy - 3) + " L" + num(cx + 4) + " " + num(cy - 3) + " L" + num(cx) +
