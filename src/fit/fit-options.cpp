@@ -36,7 +36,7 @@ std::string takeDomain(std::string_view option, std::string_view value, Domain &
 
 FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
   FitOptions options;
-  bool accurate = false, gauss = false, haveScale = false;
+  bool accurate = false, gauss = false;
   auto flag = [](bool &set) {
     return [&set](std::string_view) {
       set = true;
@@ -65,7 +65,6 @@ FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
        [&](std::string_view v) {
          if (v != "log" && v != "linear") return "--scale takes log or linear, not \"" + std::string{v} + "\"";
          options.scale = v == "log" ? Scale::kLog : Scale::kLinear;
-         haveScale = true;
          return std::string{};
        }},
       {"--starts", "a count",
@@ -98,7 +97,6 @@ FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
     if (options.evaluate && !options.fits.empty()) return "--evaluate fits nothing: leave out --fit";
     if (!options.evaluate && options.fits.empty())
       return "say what to fit (--fit NAME[=LOW:HIGH]) or give --evaluate";
-    (void)haveScale;
     return {};
   };
   const job::CompanionCommandLine line = job::parseCompanionCommandLine(arguments, {table, false, complete});

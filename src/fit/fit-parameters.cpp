@@ -18,15 +18,6 @@ bool positiveKind(std::string_view name) {
 
 bool needsBounds(std::string_view name) { return name == "DE" || name == "LAMBDA" || name == "GAMMA"; }
 
-std::optional<double> numberOf(std::string_view text) {
-  double value = 0;
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
 double logistic(double u) { return u >= 0 ? 1 / (1 + std::exp(-u)) : std::exp(u) / (1 + std::exp(u)); }
 
 }  // namespace

@@ -57,15 +57,6 @@ std::vector<Field> fieldsOf(std::string_view line) {
   return fields;
 }
 
-std::optional<double> numberOf(std::string_view text) {
-  double value = 0;
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 std::vector<Observation> parseObservations(const std::string &text, const std::string &label) {
