@@ -25,6 +25,7 @@ struct FitProblem {
   Scale scale = Scale::kLog;
   int starts = 1;
   std::uint64_t seed = 1;
+  int maxIterations = 200;  // of the solver, per start
 };
 
 // The residual of one observation for a simulated value: weight x (ln sim -

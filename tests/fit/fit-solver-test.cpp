@@ -9,6 +9,7 @@
 #include <random>
 
 #include "driver/run.h"
+#include "fit/fit-outputs.h"
 #include "fit/fit-solver.h"
 #include "fit-site.h"
 
@@ -107,6 +108,27 @@ TEST_F(FitSolver, VelocityAndRetardationWithoutDiffusionAreNotIdentifiable) {
   EXPECT_TRUE(warned(result, "V and R cannot be told apart by these data: only V/R is identifiable"));
   EXPECT_FALSE(result.values[0].stdError);
   EXPECT_NEAR(result.fitted.V / result.fitted.R, truth.V / truth.R, 1e-6 * truth.V / truth.R);
+  // The report says what it could not compute, and never prints NaN.
+  const std::string report = reportText(problem, result);
+  EXPECT_NE(report.find("standard errors, intervals and correlations cannot be computed: J^T J is singular"),
+            std::string::npos);
+  EXPECT_EQ(report.find("nan"), std::string::npos) << report;
+  EXPECT_EQ(parametersCsv(problem, result).find("nan"), std::string::npos);
+}
+
+TEST_F(FitSolver, AFitStoppedBeforeConvergingSaysSoAndKeepsItsBestPoint) {
+  const RunInput truth = siteDeck();
+  RunInput start = truth;
+  start.V *= 3;
+  start.ALPHAL /= 3;
+  FitProblem problem = problemOf(start, exactData(truth, sitePoints()), {{"V", {}, {}}, {"ALPHAL", {}, {}}});
+  problem.maxIterations = 1;
+  const FitResult result = runFit(problem);
+  EXPECT_FALSE(result.converged);
+  EXPECT_TRUE(warned(result, "the fit did not converge"));
+  EXPECT_NE(reportText(problem, result).find("Status: NOT converged"), std::string::npos);
+  // The best point is the solver's, not the start.
+  EXPECT_NE(result.values[0].estimate, start.V);
 }
 
 TEST_F(FitSolver, AValueDrivenToItsBoundIsReportedThere) {
