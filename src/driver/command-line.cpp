@@ -84,6 +84,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       if (line.action == CommandLine::Action::kRun) line.action = CommandLine::Action::kVersion;
     } else if (options && a == "--accurate") {
       line.evaluation = Evaluation::kAccurate;
+    } else if (options && a == "--quiet") {
+      line.quiet = true;
+    } else if (options && a == "--no-asc") {
+      line.writeASC = false;
     } else if (std::string_view value; options && valuedOption(arguments, i, "--threads", value)) {
       if (i == arguments.size()) return usageError("--threads needs a count");
       if (!readCount(value, line.threads))
@@ -114,7 +118,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 
 std::string usageLine(std::string_view program) {
   return "usage: " + std::string{program} +
-         " [--accurate] [--z-domain=KIND] [--y-domain=YLOW,YHIGH] [--threads N] [JOBID]\n";
+         " [--accurate] [--z-domain=KIND] [--y-domain=YLOW,YHIGH] [--threads N]\n"
+         "       [--quiet] [--no-asc] [JOBID]\n";
 }
 
 std::string helpText(std::string_view program) {
@@ -148,6 +153,12 @@ std::string helpText(std::string_view program) {
          "               W/2 <= YHIGH); without it y is unbounded\n"
          "  --threads N  use at most N threads (default: every CPU the process may\n"
          "               use); the results are the same byte for byte\n"
+         "  --quiet      no progress records on the console (the times and nodes\n"
+         "               as they are computed); the headings stay, and every file\n"
+         "               is the same byte for byte\n"
+         "  --no-asc     no JOBID.ASC: the distributions are in JOBID.UCN only;\n"
+         "               a JOBID.ASC of an earlier run is removed, so that none\n"
+         "               is left beside this run's files\n"
          "  --help       this text\n"
          "  --version    the program's version\n"
          "\n"

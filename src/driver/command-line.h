@@ -7,6 +7,8 @@
 //   kolvex5i64 --accurate plume   the integral itself instead of the fixed Gauss rule
 //   kolvex5i64 --z-domain=finite --y-domain=-50,50 plume
 //                                 no-flux planes at z = 0 and z = THICK, walls at y = -50 and 50
+//   kolvex5i64 --quiet --no-asc plume
+//                                 no progress records on the console, no .ASC
 //   kolvex5i64 --help | --version
 #pragma once
 
@@ -28,6 +30,8 @@ struct CommandLine {
   Evaluation evaluation = Evaluation::kTabulated;  // --accurate: kAccurate
   // --z-domain and --y-domain; THICK is the deck's, filled in by the run.
   Domain domain;
+  bool quiet = false;     // --quiet: no progress records on the console
+  bool writeASC = true;   // --no-asc: false
   std::string error;  // what is wrong, for kUsageError
 };
 

@@ -2,6 +2,7 @@
 // a check or an error ends the run, so it is kept exactly.
 #include "driver/run.h"
 
+#include <unistd.h>
 #include <xmmintrin.h>
 
 #include <csignal>
@@ -125,7 +126,14 @@ void runJob(const RunOptions &options) {
   if (input.NTIMES >= 1) {
     files.CNF.open(kUnitCNF, jobFileName(base, ".CNF"));
     files.MSH.open(kUnitMSH, jobFileName(base, ".MSH"));
-    files.ASC.open(kUnitASC, jobFileName(base, ".ASC"));
+    // Without .ASC, one of an earlier run must not stay beside this run's
+    // files as if it were its result: it goes where this run would have
+    // replaced it.
+    if (options.writeASC) {
+      files.ASC.open(kUnitASC, jobFileName(base, ".ASC"));
+    } else {
+      ::unlink(jobFileName(base, ".ASC").c_str());
+    }
     files.UCN.open(kUnitUCN, jobFileName(base, ".UCN"));
     stopOnFailure(checkGridRanges(input));
     const GridCounts counts = gridCountsOf(input);
@@ -150,6 +158,7 @@ void runJob(const RunOptions &options) {
   if (input.NOBS >= 1) {
     curves.parameters = parameters;
     curves.evaluation = evaluation;
+    curves.progress = !options.quiet;
     notFinite.add(runBreakthroughCurves(files.OBS, curves));
   }
   if (input.NTIMES >= 1) {
@@ -159,6 +168,7 @@ void runJob(const RunOptions &options) {
     distributions.CO = input.CO;
     distributions.parameters = parameters;
     distributions.evaluation = evaluation;
+    distributions.progress = !options.quiet;
     notFinite.add(runDistributions(files.ASC, files.UCN, grid, *stores, distributions));
   }
   // Every file is written as it would be; a concentration that is no number

@@ -20,6 +20,8 @@ struct RunOptions {
   std::optional<std::string> JOBID;
   Evaluation evaluation = Evaluation::kTabulated;
   Domain domain;  // the no-flux boundaries of the command line (THICK from the deck)
+  bool quiet = false;    // no progress records on the console; the files the same
+  bool writeASC = true;  // false: no .ASC (one of an earlier run is removed)
 };
 
 // One job, start to end; never returns (every run ends through termination).

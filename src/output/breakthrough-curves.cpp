@@ -59,7 +59,7 @@ NonFiniteValues runByPoints(OutputFile &obs, const CurveSetUp &s) {
   double COBS[10];
   for (std::int32_t n = 1; n <= s.NBTC; ++n) {
     double T = curveTime(s, n);
-    writeStatement(console, kProgress, T);
+    if (s.progress) writeStatement(console, kProgress, T);
     for (std::size_t i = 0; i < NOBS; ++i) {
       double CN = 0;
       PTCONC(s.parameters, scratch, s.XOBS[i], s.YOBS[i], s.ZOBS[i], T, CN);
@@ -151,7 +151,7 @@ NonFiniteValues runInBatches(OutputFile &obs, const CurveSetUp &s) {
         }
       }
     });
-    ConsoleOutput::instance().writeRecordBlock(progressText);
+    if (s.progress) ConsoleOutput::instance().writeRecordBlock(progressText);
     obs.writeRecordBlock(curveText);
     for (const NonFiniteValues &v : runValues) values.add(v);
   }

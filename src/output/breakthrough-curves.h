@@ -27,6 +27,7 @@ struct CurveSetUp {
   double CO = 0;              // initial source concentration
   SolutionParameters parameters;
   Evaluation evaluation = Evaluation::kTabulated;
+  bool progress = true;  // a progress record per time on the console (false: --quiet)
 };
 
 // Writes every block and closes .OBS. Returns the concentrations written

@@ -106,7 +106,8 @@ void computeTimeByPoints(const Grid &g, NodeStores &stores, double T,
   for (std::size_t i = 0; i < n.NX; ++i) {
     for (std::size_t j = 0; j < n.NY; ++j) {
       for (std::size_t k = 0; k < n.NZ; ++k) {
-        writeStatement(ConsoleOutput::instance(), kProgress, g.XGRID[i], g.YGRID[j], g.ZGRID[k]);
+        if (s.progress)
+          writeStatement(ConsoleOutput::instance(), kProgress, g.XGRID[i], g.YGRID[j], g.ZGRID[k]);
         double CN = 0;
         PTCONC(s.parameters, scratch, g.XGRID[i], g.YGRID[j], g.ZGRID[k], T, CN);
         stores.CGRID[nodeIndex(n, i, j, k)] = s.CO * CN;
@@ -118,7 +119,7 @@ void computeTimeByPoints(const Grid &g, NodeStores &stores, double T,
 void computeTime(const Grid &g, NodeStores &stores, double T, const DistributionSetUp &s,
                  const TimeLines &lines) {
   if (s.evaluation == Evaluation::kAccurate) {  // no Gauss rule, so no report either
-    writeProgress(g, stores, lines);
+    if (s.progress) writeProgress(g, stores, lines);
     evaluateGridAccurately(s.parameters, T, g.XGRID, g.YGRID, g.ZGRID, s.CO, stores.CGRID.data());
     return;
   }
@@ -127,7 +128,7 @@ void computeTime(const Grid &g, NodeStores &stores, double T, const Distribution
     computeTimeByPoints(g, stores, T, s);
     return;
   }
-  writeProgress(g, stores, lines);
+  if (s.progress) writeProgress(g, stores, lines);
   evaluateGrid(s.parameters, T, g.XGRID, g.YGRID, g.ZGRID, s.CO, stores.CGRID.data());
 }
 
@@ -161,7 +162,7 @@ std::string firstNonFinitePlace(const OutputFile &asc, const OutputFile &ucn, co
       for (std::size_t k = 0; k < counts.NZ; ++k) {
         const std::size_t n = nodeIndex(counts, i, j, k);
         if (std::isfinite(stores.CGRID4[n])) continue;
-        const OutputFile &file = std::isfinite(stores.CGRID[n]) ? ucn : asc;
+        const OutputFile &file = std::isfinite(stores.CGRID[n]) || !asc.isOpen() ? ucn : asc;
         return std::string{fileNameOf(file.fullPath())} + ", node (x " +
                shortestText(g.XGRID[i]) + ", y " + shortestText(g.YGRID[j]) + ", z " +
                shortestText(g.ZGRID[k]) + ") at time " + shortestText(T);
@@ -223,14 +224,14 @@ NonFiniteValues runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &g
     writeStatement(ConsoleOutput::instance(), kTimeHeading, T);
     const TimeLines lines(grid);
     computeTime(grid, stores, T, setUp, lines);
-    writeText(asc, grid, stores, T, lines);
+    if (asc.isOpen()) writeText(asc, grid, stores, T, lines);
     if (const std::int64_t notFinite = convertToSingle(stores); notFinite > 0) {
       if (values.count == 0) values.first = firstNonFinitePlace(asc, ucn, grid, stores, T);
       values.count += notFinite;
     }
     writeLayers(ucn, grid, stores, T);
   }
-  asc.close();
+  if (asc.isOpen()) asc.close();
   ucn.close();
   return values;
 }

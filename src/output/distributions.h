@@ -39,10 +39,12 @@ struct DistributionSetUp {
   double CO = 0;                  // initial source concentration
   SolutionParameters parameters;
   Evaluation evaluation = Evaluation::kTabulated;
+  bool progress = true;  // a progress record per node on the console (false: --quiet)
 };
 
-// Computes and writes every time's block, then closes .ASC and .UCN. Returns
-// the concentrations written that are not finite numbers.
+// Computes and writes every time's block, then closes .ASC and .UCN. An .ASC
+// that is not open (--no-asc) gets nothing. Returns the concentrations
+// written that are not finite numbers.
 NonFiniteValues runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &grid, NodeStores &stores,
                       const DistributionSetUp &setUp);
 

@@ -113,6 +113,8 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {{"--y-domain=-5,", "case"}, 2, "", "--y-domain takes two numbers"},
       {{"--y-domain=-inf,5", "case"}, 2, "", "--y-domain takes two numbers"},
       {{"--y-domain"}, 2, "", "--y-domain needs YLOW,YHIGH"},
+      {{"--quiet=yes", "case"}, 2, "", "unknown option \"--quiet=yes\""},
+      {{"--no-asc", "--bogus", "case"}, 2, "", "unknown option \"--bogus\""},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.arguments.front());
@@ -139,6 +141,7 @@ TEST(CommandLine, ParsedForms) {
     const char *JOBID;  // nullptr: none
     unsigned threads;
     Evaluation evaluation = Evaluation::kTabulated;
+    bool quiet = false, writeASC = true;
   } kCases[]{
       {{}, CommandLine::Action::kRun, nullptr, 0},
       {{"plume"}, CommandLine::Action::kRun, "plume", 0},
@@ -157,6 +160,11 @@ TEST(CommandLine, ParsedForms) {
       {{"-"}, CommandLine::Action::kRun, "-", 0},
       {{"--threads", "4097"}, CommandLine::Action::kUsageError, nullptr, 0},
       {{"a\nb"}, CommandLine::Action::kUsageError, nullptr, 0},
+      {{"--quiet", "plume"}, CommandLine::Action::kRun, "plume", 0, Evaluation::kTabulated, true, true},
+      {{"plume", "--no-asc"}, CommandLine::Action::kRun, "plume", 0, Evaluation::kTabulated, false, false},
+      {{"--no-asc", "--accurate", "--quiet"}, CommandLine::Action::kRun, nullptr, 0, Evaluation::kAccurate, true, false},
+      {{"--", "--quiet"}, CommandLine::Action::kRun, "--quiet", 0},
+      {{"--no-asc=1"}, CommandLine::Action::kUsageError, nullptr, 0},
   };
   for (const auto &c : kCases) {
     const CommandLine line = parseCommandLine(c.arguments);
@@ -168,10 +176,16 @@ TEST(CommandLine, ParsedForms) {
     }
     EXPECT_EQ(line.threads, c.threads);
     EXPECT_EQ(line.evaluation, c.evaluation);
+    EXPECT_EQ(line.quiet, c.quiet);
+    EXPECT_EQ(line.writeASC, c.writeASC);
   }
   EXPECT_NE(helpText("kolvex5i64").find("\n  --z-domain=infinite | semi-infinite | finite\n"), std::string::npos);
   EXPECT_NE(helpText("kolvex5i64").find("\n  --y-domain=YLOW,YHIGH\n"), std::string::npos);
-  EXPECT_EQ(usageLine("kolvex5i64"), "usage: kolvex5i64 [--accurate] [--z-domain=KIND] [--y-domain=YLOW,YHIGH] [--threads N] [JOBID]\n");
+  EXPECT_EQ(usageLine("kolvex5i64"),
+            "usage: kolvex5i64 [--accurate] [--z-domain=KIND] [--y-domain=YLOW,YHIGH] [--threads N]\n"
+            "       [--quiet] [--no-asc] [JOBID]\n");
+  EXPECT_NE(helpText("kolvex5i64").find("\n  --quiet      no progress records"), std::string::npos);
+  EXPECT_NE(helpText("kolvex5i64").find("\n  --no-asc     no JOBID.ASC"), std::string::npos);
   EXPECT_NE(helpText("kolvex5i64").find("\n  --accurate   compute every concentration"), std::string::npos);
 }
 
