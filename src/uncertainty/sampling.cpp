@@ -4,8 +4,10 @@
 #include "uncertainty/sampling.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
+#include <array>
 
 #include "solution/math-functions.h"
 #include "uncertainty/counter-random.h"
@@ -63,11 +65,92 @@ Matrix correlationOf(const std::vector<double> &s, std::size_t n, std::size_t k)
   return corr;
 }
 
+// Joe and Kuo's direction numbers for dimensions 2 to 13 of the Sobol
+// sequence, from their table new-joe-kuo-6.21201 (S. Joe and F. Y. Kuo,
+// "Constructing Sobol sequences with better two-dimensional projections",
+// SIAM J. Sci. Comput. 30, 2635-2654, 2008; https://web.maths.unsw.edu.au/~fkuo/sobol/):
+// the degree s, the coefficients a and the initial m_1..m_s. Dimension 1
+// has every m = 1.
+struct DirectionRow {
+  unsigned s, a;
+  std::uint32_t m[6];
+};
+constexpr DirectionRow kJoeKuo[] = {
+    {1, 0, {1}},          {2, 1, {1, 3}},         {3, 1, {1, 3, 1}},       {3, 2, {1, 1, 1}},
+    {4, 1, {1, 1, 3, 3}}, {4, 4, {1, 3, 5, 13}},  {5, 2, {1, 1, 5, 5, 17}}, {5, 4, {1, 1, 5, 5, 5}},
+    {5, 7, {1, 1, 7, 11, 19}}, {5, 11, {1, 1, 5, 1, 1}}, {5, 13, {1, 1, 1, 3, 11}},
+    {5, 14, {1, 3, 5, 5, 31}},
+};
+static_assert(std::size(kJoeKuo) + 1 == kSobolDimensions);
+
+constexpr int kSobolBits = 32;
+
+// The direction numbers V_1..V_32 of a dimension, V_k = m_k 2^(32-k).
+std::array<std::uint32_t, kSobolBits> directions(std::size_t dimension) {
+  std::array<std::uint32_t, kSobolBits> v{};
+  if (dimension == 0) {
+    for (int k = 0; k < kSobolBits; ++k) v[static_cast<std::size_t>(k)] = std::uint32_t{1} << (31 - k);
+    return v;
+  }
+  const DirectionRow &row = kJoeKuo[dimension - 1];
+  for (unsigned k = 0; k < kSobolBits; ++k) {
+    if (k < row.s) {
+      v[k] = row.m[k] << (31 - k);
+      continue;
+    }
+    std::uint32_t next = v[k - row.s] ^ (v[k - row.s] >> row.s);
+    for (unsigned i = 1; i < row.s; ++i)
+      if ((row.a >> (row.s - 1 - i)) & 1u) next ^= v[k - i];
+    v[k] = next;
+  }
+  return v;
+}
+
 }  // namespace
+
+std::vector<std::uint32_t> sobolPoints(std::size_t dimension, std::size_t rows, std::uint64_t seed,
+                                       bool scramble) {
+  std::array<std::uint32_t, kSobolBits> v = directions(dimension);
+  std::uint32_t shift = 0;
+  if (scramble) {
+    // A lower-triangular matrix with a unit diagonal over the digits (the
+    // most significant first) applied to each direction number, then one
+    // random shift XORed into every point: each dimension's nets stay nets.
+    std::array<std::uint32_t, kSobolBits> rowMask{};
+    for (int d = 0; d < kSobolBits; ++d) {
+      const std::uint32_t above = d == 0 ? 0u : ~std::uint32_t{0} << (32 - d);
+      const auto bits = static_cast<std::uint32_t>(
+          randomBits(seed, Stream::kScramble, dimension, static_cast<std::uint64_t>(d)) >> 32);
+      rowMask[static_cast<std::size_t>(d)] = (bits & above) | (std::uint32_t{1} << (31 - d));
+    }
+    for (std::uint32_t &direction : v) {
+      std::uint32_t scrambled = 0;
+      for (int d = 0; d < kSobolBits; ++d)
+        if (std::popcount(rowMask[static_cast<std::size_t>(d)] & direction) & 1)
+          scrambled |= std::uint32_t{1} << (31 - d);
+      direction = scrambled;
+    }
+    shift = static_cast<std::uint32_t>(randomBits(seed, Stream::kScramble, dimension, kSobolBits) >> 32);
+  }
+  std::vector<std::uint32_t> points(rows);
+  std::uint32_t x = 0;
+  for (std::size_t n = 0; n < rows; ++n) {
+    // Gray-code order: point n differs from point n - 1 by the direction
+    // of n's lowest set bit.
+    if (n > 0) x ^= v[static_cast<std::size_t>(std::countr_zero(static_cast<std::uint64_t>(n)))];
+    points[n] = x ^ shift;
+  }
+  return points;
+}
 
 std::vector<double> drawProbabilities(Sampling sampling, std::uint64_t seed, std::size_t variable,
                                       std::size_t rows) {
   std::vector<double> p(rows);
+  if (sampling == Sampling::kSobol) {
+    const std::vector<std::uint32_t> points = sobolPoints(variable, rows, seed);
+    for (std::size_t r = 0; r < rows; ++r) p[r] = (static_cast<double>(points[r]) + 0.5) * 0x1p-32;
+    return p;
+  }
   if (sampling == Sampling::kRandom) {
     for (std::size_t r = 0; r < rows; ++r) p[r] = openUniform(randomBits(seed, Stream::kValue, variable, r));
     return p;
@@ -156,6 +239,10 @@ std::optional<std::string> drawSample(Sample &sample, Sampling sampling, std::ui
                                       const std::vector<RankCorrelation> &correlations,
                                       std::size_t rows) {
   const std::size_t k = distributions.size();
+  if (sampling == Sampling::kSobol && !correlations.empty())
+    return "Sobol sampling takes no correlations: its points would lose their balance";
+  if (sampling == Sampling::kSobol && k > kSobolDimensions)
+    return "Sobol sampling takes at most 13 varied values";
   sample.rows = rows;
   sample.variables = k;
   sample.values.assign(rows * k, 0.0);

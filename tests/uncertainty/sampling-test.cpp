@@ -148,6 +148,42 @@ TEST(RankCorrelations, ImposedWithinTwoHundredthsAtTenThousand) {
   }
 }
 
+// Every dimension's first 2^m scrambled points fall one in each of the 2^m
+// strata, for each m up to 12, and so do two dimensions' points in the
+// 2^a x 2^b boxes of a + b = 10 (dimensions 1 and 2 make a (0, m, 2)-net);
+// other seeds scramble otherwise.
+TEST(SobolSampling, ScrambledPointsKeepTheirBalance) {
+  constexpr std::size_t N = 4096;
+  for (std::size_t d = 0; d < kSobolDimensions; ++d) {
+    const std::vector<std::uint32_t> x = sobolPoints(d, N, 99);
+    for (int m = 0; m <= 12; ++m) {
+      const std::size_t n = std::size_t{1} << m;
+      std::vector<int> seen(n, 0);
+      for (std::size_t r = 0; r < n; ++r) ++seen[m == 0 ? 0 : x[r] >> (32 - m)];
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<std::ptrdiff_t>(n)) << d << ", m " << m;
+    }
+    EXPECT_NE(sobolPoints(d, 8, 100), std::vector<std::uint32_t>(x.begin(), x.begin() + 8));
+  }
+  const std::vector<std::uint32_t> x = sobolPoints(0, 1024, 7), y = sobolPoints(1, 1024, 7);
+  for (int a = 0; a <= 10; ++a) {
+    std::vector<int> seen(1024, 0);
+    for (std::size_t r = 0; r < 1024; ++r) {
+      const std::uint32_t i = a == 0 ? 0 : x[r] >> (32 - a), j = a == 10 ? 0 : y[r] >> (22 + a);
+      ++seen[(i << (10 - a)) | j];
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 1024) << a;
+  }
+  // Its probabilities through the quantile functions: a sample, and the
+  // correlations Sobol does not take.
+  Sample sample;
+  const std::vector<Distribution> two{kDistributions[0].d, kDistributions[4].d};
+  EXPECT_FALSE(drawSample(sample, Sampling::kSobol, 3, two, {}, 64));
+  const auto refused = drawSample(sample, Sampling::kSobol, 3, two, {{0, 1, 0.5}}, 64);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(*refused, "Sobol sampling takes no correlations: its points would lose their balance");
+  EXPECT_TRUE(drawSample(sample, Sampling::kSobol, 3, std::vector<Distribution>(14, two[0]), {}, 64));
+}
+
 TEST(RankCorrelations, NotPositiveDefiniteRefused) {
   // 0.9, 0.9 and -0.9 cannot hold together.
   const std::vector<RankCorrelation> impossible{{0, 1, 0.9}, {1, 2, 0.9}, {0, 2, -0.9}};
@@ -187,16 +223,17 @@ TEST(SampleBits, SameInBothBuilds) {
   std::vector<Distribution> distributions;
   for (const auto &d : kDistributions) distributions.push_back(d.d);
   const std::vector<RankCorrelation> correlations{{0, 2, 0.5}, {4, 5, -0.6}};
-  for (const Sampling sampling : {Sampling::kLatinHypercube, Sampling::kRandom}) {
+  for (const Sampling sampling : {Sampling::kLatinHypercube, Sampling::kRandom, Sampling::kSobol}) {
     Sample sample;
-    ASSERT_FALSE(drawSample(sample, sampling, 20261217, distributions, correlations, 500));
+    ASSERT_FALSE(drawSample(sample, sampling, 20261217, distributions,
+                            sampling == Sampling::kSobol ? std::vector<RankCorrelation>{} : correlations, 500));
     std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a over the values' bits
     for (const double v : sample.values) {
       const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
       for (int b = 0; b < 64; b += 8) hash = (hash ^ ((bits >> b) & 0xffu)) * 0x100000001b3u;
     }
-    const bool lhs = sampling == Sampling::kLatinHypercube;
-    std::printf("%s: hash 0x%016llx, value(0,0) %a, value(499,6) %a\n", lhs ? "lhs" : "random",
+    const int kind = static_cast<int>(sampling);  // 0 Latin hypercube, 1 random, 2 Sobol
+    std::printf("%d: hash 0x%016llx, value(0,0) %a, value(499,6) %a\n", kind,
                 static_cast<unsigned long long>(hash), sample.value(0, 0), sample.value(499, 6));
 #include "uncertainty/sample-bits.inc"
   }
