@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "fit/fit-numbers.h"
-#include "job/valid-utf8.h"
+#include "plot/svg-document.h"
 
 namespace kolvex::fit {
 
@@ -34,20 +34,6 @@ std::string csvText(const std::string &text) {
     quoted += c;
   }
   return quoted + "\"";
-}
-
-std::string xmlText(const std::string &text) {
-  std::string out;
-  for (char c : job::validUtf8(text)) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 std::string transformName(const FitValue &v) {
@@ -229,11 +215,11 @@ std::string frame(double x, double y, double w, double h, const Axis &ax, const 
   std::string s = "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
                   "\" fill=\"none\" stroke=\"#444\"/>\n";
   s += "<text x=\"" + num(x + w / 2) + "\" y=\"" + num(y - 6) + "\" text-anchor=\"middle\" font-size=\"13\">" +
-       xmlText(title) + "</text>\n";
+       plot::xmlEscape(title) + "</text>\n";
   s += "<text x=\"" + num(x + w / 2) + "\" y=\"" + num(y + h + 30) + "\" text-anchor=\"middle\" font-size=\"11\">" +
-       xmlText(xLabel) + "</text>\n";
+       plot::xmlEscape(xLabel) + "</text>\n";
   s += "<text x=\"" + num(x - 45) + "\" y=\"" + num(y + h / 2) + "\" text-anchor=\"middle\" font-size=\"11\" transform=\"rotate(-90 " +
-       num(x - 45) + " " + num(y + h / 2) + ")\">" + xmlText(yLabel) + "</text>\n";
+       num(x - 45) + " " + num(y + h / 2) + ")\">" + plot::xmlEscape(yLabel) + "</text>\n";
   for (int k = 0; k <= 1; ++k) {
     const double vx = k ? ax.hi : ax.lo, vy = k ? ay.hi : ay.lo;
     s += "<text x=\"" + num(ax.at(vx, x, x + w)) + "\" y=\"" + num(y + h + 14) +
