@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "job/result-file-reading.h"
 
 namespace kolvex::exporter {
 
@@ -14,18 +15,10 @@ namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
-template <typename T>
-std::string shortestOf(T value) {
-  char text[64];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  (void)error;  // 64 characters hold any double
-  return {text, end};
-}
-
 }  // namespace
 
-std::string shortest(double value) { return shortestOf(value); }
-std::string shortest(float value) { return shortestOf(value); }
+std::string shortest(double value) { return job::exact(value); }
+std::string shortest(float value) { return job::exact(value); }
 
 CsvFile::CsvFile(job::ReplacingFile &file) : file_(file), out_(file.stream(kBufferBytes)) {}
 

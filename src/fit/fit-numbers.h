@@ -9,14 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "job/result-file-reading.h"
+
 namespace kolvex::fit {
 
-inline std::string shortestText(double value) {
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  (void)error;
-  return std::string(buffer, end);
-}
+inline std::string shortestText(double value) { return job::exact(value); }
 
 inline std::string digits17(double value) {
   char buffer[64];

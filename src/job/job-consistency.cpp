@@ -79,9 +79,7 @@ class FloatingPointMode {
 // a subnormal one too (which the companions' own mode would read as 0).
 std::string exactFloat(float value) {
   const FloatingPointMode ieee{false};
-  char buffer[32];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return {buffer, end.ptr};
+  return exact(value);
 }
 
 struct ListedValue {

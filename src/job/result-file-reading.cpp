@@ -34,6 +34,12 @@ std::string exact(double value) {
   return {buffer, end.ptr};
 }
 
+std::string exact(float value) {
+  char buffer[32];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return {buffer, end.ptr};
+}
+
 bool sameShownTime(double shownValue, double deckValue) {
   return std::fabs(shownValue - deckValue) <= 5.0001e-4 * std::fabs(deckValue);
 }

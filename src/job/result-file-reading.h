@@ -34,8 +34,11 @@ std::string shown(double value);
 
 // The fewest digits that read back to the value, for messages that must not
 // show two different values alike: 7.14 -> "7.14", 0.1 + 0.2 ->
-// "0.30000000000000004".
+// "0.30000000000000004"; a 4-byte float by its own fewest digits (0.1f ->
+// "0.1"). NaN -> "nan", +inf -> "inf". Every companion's CSV and messages
+// write numbers this way.
 std::string exact(double value);
+std::string exact(float value);
 
 // A time as a result file shows it (four significant digits, rounded to
 // nearest) against the time the deck gives: 1.780E+03 is 1780.4 but not 1781.

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "job/result-file-reading.h"
+
 namespace kolvex::report {
 
 namespace {
@@ -18,12 +20,7 @@ std::string general(double value, int digits) {
 
 }  // namespace
 
-std::string shortest(double value) {
-  char text[64];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  (void)error;
-  return {text, end};
-}
+std::string shortest(double value) { return job::exact(value); }
 
 std::string readable(double value) { return general(value, 10); }
 
