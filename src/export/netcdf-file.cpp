@@ -87,6 +87,16 @@ void NetcdfFile::putBlock(int varid, std::span<const std::size_t> start,
   check(nc_put_vara_float(ncid_, varid, start.data(), count.data(), values));
 }
 
+void NetcdfFile::putBlock(int varid, std::span<const std::size_t> start,
+                          std::span<const std::size_t> count, const double *values) {
+  check(nc_put_vara_double(ncid_, varid, start.data(), count.data(), values));
+}
+
+void NetcdfFile::putBlock(int varid, std::span<const std::size_t> start,
+                          std::span<const std::size_t> count, const int *values) {
+  check(nc_put_vara_int(ncid_, varid, start.data(), count.data(), values));
+}
+
 void NetcdfFile::close() {
   check(nc_close(ncid_));
   ncid_ = -1;

@@ -55,6 +55,10 @@ class NetcdfFile {
   // The block of `count` values at `start`, in C order.
   void putBlock(int varid, std::span<const std::size_t> start, std::span<const std::size_t> count,
                 const float *values);
+  void putBlock(int varid, std::span<const std::size_t> start, std::span<const std::size_t> count,
+                const double *values);
+  void putBlock(int varid, std::span<const std::size_t> start, std::span<const std::size_t> count,
+                const int *values);
 
   // Completes the file; it may then be put in place.
   void close();

@@ -3,8 +3,6 @@
 
 #include <charconv>
 
-#include "driver/command-line.h"
-
 namespace kolvex::fit {
 
 namespace {
@@ -13,23 +11,6 @@ template <typename Integer>
 bool integerOf(std::string_view text, Integer &value) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return !text.empty() && error == std::errc{} && end == text.data() + text.size();
-}
-
-// A domain option through the main program's own parser, so that both take
-// the same texts and say the same things about them.
-std::string takeDomain(std::string_view option, std::string_view value, Domain &domain) {
-  const std::string argument = std::string{option} + "=" + std::string{value};
-  const std::string_view arguments[]{argument, "job"};
-  const CommandLine line = parseCommandLine(arguments);
-  if (line.action == CommandLine::Action::kUsageError) return line.error;
-  if (option == "--z-domain") {
-    domain.z = line.domain.z;
-  } else {
-    domain.walls = true;
-    domain.YLOW = line.domain.YLOW;
-    domain.YHIGH = line.domain.YHIGH;
-  }
-  return {};
 }
 
 }  // namespace
@@ -87,9 +68,9 @@ FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
          return std::string{};
        }},
       {"--z-domain", "infinite, semi-infinite or finite",
-       [&](std::string_view v) { return takeDomain("--z-domain", v, options.setting.domain); }},
+       [&](std::string_view v) { return job::takeDomainOption("--z-domain", v, options.setting.domain); }},
       {"--y-domain", "YLOW,YHIGH",
-       [&](std::string_view v) { return takeDomain("--y-domain", v, options.setting.domain); }},
+       [&](std::string_view v) { return job::takeDomainOption("--y-domain", v, options.setting.domain); }},
   };
   auto complete = [&]() -> std::string {
     if (accurate && gauss) return "--accurate and --gauss-rule exclude each other";

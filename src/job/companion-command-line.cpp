@@ -1,6 +1,8 @@
 // Parsing a companion program's command line.
 #include "job/companion-command-line.h"
 
+#include "driver/command-line.h"
+
 namespace kolvex::job {
 
 namespace {
@@ -87,6 +89,21 @@ std::string usageErrorText(std::string_view program, std::string_view error,
 
 std::string companionVersionText(std::string_view program) {
   return std::string{program} + " " + KOLVEX_VERSION + "\n";
+}
+
+std::string takeDomainOption(std::string_view option, std::string_view value, Domain &domain) {
+  const std::string argument = std::string{option} + "=" + std::string{value};
+  const std::string_view arguments[]{argument, "job"};
+  const CommandLine line = parseCommandLine(arguments);
+  if (line.action == CommandLine::Action::kUsageError) return line.error;
+  if (option == "--z-domain") {
+    domain.z = line.domain.z;
+  } else {
+    domain.walls = true;
+    domain.YLOW = line.domain.YLOW;
+    domain.YHIGH = line.domain.YHIGH;
+  }
+  return {};
 }
 
 }  // namespace kolvex::job

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "solution/solution-parameters.h"
+
 namespace kolvex::job {
 
 // One option of a program. `needs` is empty for a flag; for an option with a
@@ -73,6 +75,12 @@ CompanionCommandLine parseCompanionCommandLine(std::span<const std::string_view>
 //   Try 'kolvex5i-plot --help' for more.
 std::string usageErrorText(std::string_view program, std::string_view error,
                            std::string_view helpText);
+
+// A no-flux boundary option of the companions that evaluate the model
+// (--z-domain=KIND, --y-domain=YLOW,YHIGH), read by the main program's own
+// parser, so that all take the same texts and say the same things about
+// them: the usage error, or "" when `domain` took it.
+std::string takeDomainOption(std::string_view option, std::string_view value, Domain &domain);
 
 // The --version text: "kolvex5i-plot 1.2.0\n", the version set once for the
 // project.

@@ -1,0 +1,192 @@
+// Parsing the uncertainty companion's command line; the text of --help.
+#include "uncertainty/study-options.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kolvex::uncertainty {
+
+namespace {
+
+template <typename Integer>
+bool integerOf(std::string_view text, Integer &value) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc{} && end == text.data() + text.size();
+}
+
+std::string quoted(std::string_view text) { return "\"" + std::string{text} + "\""; }
+
+}  // namespace
+
+std::optional<std::uint64_t> parseByteCount(std::string_view text) {
+  std::uint64_t unit = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'K': unit = std::uint64_t{1} << 10; break;
+      case 'M': unit = std::uint64_t{1} << 20; break;
+      case 'G': unit = std::uint64_t{1} << 30; break;
+      default: break;
+    }
+    if (unit != 1) text.remove_suffix(1);
+  }
+  std::uint64_t count = 0;
+  if (!integerOf(text, count) || count == 0 || count > std::numeric_limits<std::uint64_t>::max() / unit)
+    return std::nullopt;
+  return count * unit;
+}
+
+StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
+  StudyOptions options;
+  bool accurate = false, gauss = false;
+  auto flag = [](bool &set) {
+    return [&set](std::string_view) {
+      set = true;
+      return std::string{};
+    };
+  };
+  const job::CompanionOption table[]{
+      {"--parameters", "a parameter file or a CSV of parameter sets",
+       [&](std::string_view v) {
+         if (v.empty()) return std::string{"--parameters needs a file"};
+         options.parameters = std::string{v};
+         return std::string{};
+       }},
+      {"--realizations", "a count",
+       [&](std::string_view v) {
+         std::size_t n = 0;
+         if (!integerOf(v, n) || n < 2 || n > 100'000'000)
+           return "--realizations takes a count from 2 to 100000000, not " + quoted(v);
+         options.realizations = n;
+         return std::string{};
+       }},
+      {"--seed", "a number",
+       [&](std::string_view v) {
+         std::uint64_t seed = 0;
+         if (!integerOf(v, seed)) return "--seed takes a whole number >= 0, not " + quoted(v);
+         options.seed = seed;
+         return std::string{};
+       }},
+      {"--sampling", "lhs, sobol or random",
+       [&](std::string_view v) {
+         if (v == "lhs") options.sampling = Sampling::kLatinHypercube;
+         else if (v == "sobol") options.sampling = Sampling::kSobol;
+         else if (v == "random") options.sampling = Sampling::kRandom;
+         else return "--sampling takes lhs, sobol or random, not " + quoted(v);
+         return std::string{};
+       }},
+      {"--threshold", "a concentration",
+       [&](std::string_view v) {
+         double c = 0;
+         auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), c);
+         if (v.empty() || error != std::errc{} || end != v.data() + v.size() || !std::isfinite(c) || c <= 0)
+           return "--threshold takes a concentration > 0, not " + quoted(v);
+         options.threshold = c;
+         return std::string{};
+       }},
+      {"--values", {}, flag(options.values)},
+      {"--shard", "I/N",
+       [&](std::string_view v) {
+         const std::size_t slash = v.find('/');
+         std::size_t i = 0, n = 0;
+         if (slash == std::string_view::npos || !integerOf(v.substr(0, slash), i) ||
+             !integerOf(v.substr(slash + 1), n) || n < 1 || n > 100000 || i < 1 || i > n)
+           return "--shard takes I/N with 1 <= I <= N <= 100000, not " + quoted(v);
+         options.shard = i;
+         options.shards = n;
+         options.sharded = true;
+         return std::string{};
+       }},
+      {"--merge", {}, flag(options.merge)},
+      {"--accurate", {}, flag(accurate)},
+      {"--gauss-rule", {}, flag(gauss)},
+      {"--threads", "a count",
+       [&](std::string_view v) {
+         if (!integerOf(v, options.threads) || options.threads < 1 || options.threads > 4096)
+           return "--threads takes a count from 1 to 4096, not " + quoted(v);
+         return std::string{};
+       }},
+      {"--memory", "a size in bytes",
+       [&](std::string_view v) {
+         std::optional<std::uint64_t> bytes = parseByteCount(v);
+         if (!bytes) return "--memory takes a size in bytes (or with K, M or G), not " + quoted(v);
+         options.memory = *bytes;
+         return std::string{};
+       }},
+      {"--z-domain", "infinite, semi-infinite or finite",
+       [&](std::string_view v) { return job::takeDomainOption("--z-domain", v, options.domain); }},
+      {"--y-domain", "YLOW,YHIGH",
+       [&](std::string_view v) { return job::takeDomainOption("--y-domain", v, options.domain); }},
+  };
+  auto complete = [&]() -> std::string {
+    if (accurate && gauss) return "--accurate and --gauss-rule exclude each other";
+    if (options.merge) {
+      // The shards carry every setting: the merge takes none but its memory.
+      const bool other = !options.parameters.empty() || options.realizations || options.seed ||
+                         options.sampling || options.threshold || options.values || options.sharded ||
+                         accurate || gauss || options.threads != 0 || options.domain.bounded();
+      if (other) return "--merge takes the shards' settings from the shards: give only --memory and the JOBID";
+      return {};
+    }
+    if (options.parameters.empty()) return "say what varies: --parameters FILE";
+    return {};
+  };
+  const job::CompanionCommandLine line = job::parseCompanionCommandLine(arguments, {table, false, complete});
+  options.action = line.action;
+  options.JOBID = line.JOBID;
+  options.error = line.error;
+  options.accurate = !gauss;
+  return options;
+}
+
+std::string studyHelpText() {
+  return "usage: " + std::string{kUncertaintyProgram} +
+         " --parameters FILE [--realizations N] [--seed S]\n"
+         "         [--sampling=lhs|sobol|random] [--threshold C] [--values] [--shard I/N]\n"
+         "         [--accurate | --gauss-rule] [--threads N] [--memory BYTES]\n"
+         "         [--z-domain=KIND] [--y-domain=YLOW,YHIGH] JOBID\n"
+         "   or: " + std::string{kUncertaintyProgram} + " --merge [--memory BYTES] JOBID\n"
+         "\n"
+         "Monte Carlo on the deck JOBID.INP: evaluates the deck for many sets of\n"
+         "the values FILE varies, in this process on all cores, and writes the\n"
+         "percentiles and exceedance probabilities at the observation points\n"
+         "(JOBID-mc-points.csv, JOBID-mc-summary.csv), the sets themselves\n"
+         "(JOBID-mc-samples.csv), per-node percentiles and exceedance of the\n"
+         "distributions (JOBID-mc.nc) and, with a threshold, a picture\n"
+         "(JOBID-mc.svg). No job files are written.\n"
+         "\n"
+         "Options:\n"
+         "  --parameters FILE    one line per varied deck value:\n"
+         "                         NAME uniform LOW HIGH | loguniform LOW HIGH |\n"
+         "                         normal MEAN SD [LOW HIGH] | lognormal MEDIAN GSD |\n"
+         "                         triangular LOW MODE HIGH\n"
+         "                       and correlation NAME1 NAME2 RHO (Spearman); or a CSV\n"
+         "                       of parameter sets (a header of deck names, a row\n"
+         "                       per realisation), evaluated as given\n"
+         "  --realizations N     the sample's size (default 1000)\n"
+         "  --seed S             the sample's seed (default 1): the same seed gives\n"
+         "                       the same files on every machine\n"
+         "  --sampling=lhs|sobol|random\n"
+         "                       Latin hypercube (default), scrambled Sobol or\n"
+         "                       plain random sampling\n"
+         "  --threshold C        the standard: exceedance probabilities and the\n"
+         "                       picture\n"
+         "  --values             also every value: JOBID-mc-values.csv\n"
+         "  --shard I/N          only realisations I, I+N, I+2N, ...: writes\n"
+         "                       JOBID-mc-shard-I-of-N.bin for --merge\n"
+         "  --merge              the shards of JOBID into the files of one run\n"
+         "  --accurate           the time integral itself (default)\n"
+         "  --gauss-rule         the deck's Gauss rule (NGAUSS)\n"
+         "  --threads N          at most N threads\n"
+         "  --memory BYTES       the most the per-node counts may take (default\n"
+         "                       2G; K, M and G are powers of 1024)\n"
+         "  --z-domain=infinite | semi-infinite | finite\n"
+         "  --y-domain=YLOW,YHIGH\n"
+         "                       no-flux boundaries, as the main program takes them\n"
+         "  --help, --version\n"
+         "\n"
+         "Exit status: 0 done, 1 bad input or more than 1 % of the realisations\n"
+         "refused by the deck's checks (nothing is written), 2 a wrong command line.\n";
+}
+
+}  // namespace kolvex::uncertainty

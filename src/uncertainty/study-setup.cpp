@@ -1,0 +1,362 @@
+// Building a study from the job's deck and the settings: the sample, each
+// realisation's checks and parameters, the times and the grid.
+#include "uncertainty/study-setup.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "driver/input-checks.h"
+#include "job/job-deck.h"
+#include "job/result-file-reading.h"
+#include "solution/grid-evaluator.h"
+#include "solution/math-functions.h"
+#include "uncertainty/parameter-file.h"
+
+namespace kolvex::uncertainty {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileBytes(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\r");
+  if (start == std::string_view::npos) return {};
+  const std::size_t end = text.find_last_not_of(" \t\r");
+  return text.substr(start, end - start + 1);
+}
+
+// The lines of a text without their line ends, each with its number.
+std::vector<std::pair<std::size_t, std::string_view>> linesOf(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::string_view>> lines;
+  std::size_t number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.emplace_back(++number, text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
+bool significant(std::string_view line) {
+  const std::string_view t = trimmed(line);
+  return !t.empty() && t.front() != '#';
+}
+
+std::optional<double> numberOf(std::string_view text) {
+  text = trimmed(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+std::vector<std::string_view> cellsOf(std::string_view line) {
+  std::vector<std::string_view> cells;
+  for (;;) {
+    const std::size_t comma = line.find(',');
+    cells.push_back(trimmed(line.substr(0, comma)));
+    if (comma == std::string_view::npos) return cells;
+    line.remove_prefix(comma + 1);
+  }
+}
+
+bool isVariedName(std::string_view name) {
+  return std::find(std::begin(kVariedNames), std::end(kVariedNames), name) != std::end(kVariedNames);
+}
+
+// A CSV of parameter sets: a header of deck names, then a row of numbers per
+// realisation. Blank lines and lines starting with # are skipped.
+void readParameterTable(std::string_view text, std::string_view fileName, std::vector<std::string> &names,
+                        Sample &sample) {
+  const std::string where{fileName};
+  bool header = true;
+  for (const auto &[number, line] : linesOf(text)) {
+    if (!significant(line)) continue;
+    const std::string at = where + ":" + std::to_string(number) + ": ";
+    const std::vector<std::string_view> cells = cellsOf(line);
+    if (header) {
+      for (std::string_view name : cells) {
+        if (!isVariedName(name))
+          throw StudyError(at + "\"" + std::string{name} +
+                           "\" is not a deck value a study may vary (V, ALPHAL, ALPHATH, ALPHATV, DE, "
+                           "LAMBDA, R, W, Z1, Z2, CO, GAMMA, THICK)");
+        if (std::find(names.begin(), names.end(), name) != names.end())
+          throw StudyError(at + std::string{name} + " is given twice");
+        names.emplace_back(name);
+      }
+      header = false;
+      continue;
+    }
+    if (cells.size() != names.size())
+      throw StudyError(at + "the row has " + std::to_string(cells.size()) + " values, the header " +
+                       std::to_string(names.size()));
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      std::optional<double> value = numberOf(cells[k]);
+      if (!value)
+        throw StudyError(at + names[k] + " \"" + std::string{cells[k]} + "\" is not a finite number");
+      sample.values.push_back(*value);
+    }
+    ++sample.rows;
+  }
+  if (header) throw StudyError(where + ": no header of deck names");
+  sample.variables = names.size();
+}
+
+// Doubles in the settings text by their bits: they read back exactly.
+std::string bitsOf(double value) {
+  char buffer[32];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::bit_cast<std::uint64_t>(value), 16);
+  (void)error;
+  return std::string(buffer, end);
+}
+
+std::string sizedText(std::string_view text) { return std::to_string(text.size()) + ":" + std::string{text}; }
+
+const char *samplingName(Sampling sampling) {
+  switch (sampling) {
+    case Sampling::kLatinHypercube: return "lhs";
+    case Sampling::kSobol: return "sobol";
+    case Sampling::kRandom: return "random";
+  }
+  return "lhs";
+}
+
+// Reads "key value\n" entries of settingsText back, in order.
+class SettingsReader {
+ public:
+  SettingsReader(std::string_view text, std::string_view where) : text_(text), where_(where) {}
+
+  std::string_view word(std::string_view key) {
+    expectKey(key);
+    const std::size_t end = text_.find('\n');
+    if (end == std::string_view::npos) fail();
+    std::string_view value = text_.substr(0, end);
+    text_.remove_prefix(end + 1);
+    return value;
+  }
+  std::uint64_t integer(std::string_view key, int base = 10) {
+    const std::string_view w = word(key);
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), value, base);
+    if (w.empty() || error != std::errc{} || end != w.data() + w.size()) fail();
+    return value;
+  }
+  double real(std::string_view key) { return std::bit_cast<double>(integer(key, 16)); }
+  std::string sized(std::string_view key) {
+    expectKey(key);
+    const std::size_t colon = text_.find(':');
+    std::size_t length = 0;
+    auto [end, error] = std::from_chars(text_.data(), text_.data() + colon, length);
+    if (colon == std::string_view::npos || error != std::errc{} || end != text_.data() + colon ||
+        length > text_.size() - colon - 1)
+      fail();
+    std::string value{text_.substr(colon + 1, length)};
+    text_.remove_prefix(colon + 1 + length);
+    if (!text_.starts_with('\n')) fail();
+    text_.remove_prefix(1);
+    return value;
+  }
+  void finish() {
+    if (!text_.empty()) fail();
+  }
+
+ private:
+  void expectKey(std::string_view key) {
+    if (!text_.starts_with(key) || text_.substr(key.size()).empty() || text_[key.size()] != ' ') fail();
+    text_.remove_prefix(key.size() + 1);
+  }
+  [[noreturn]] void fail() { throw StudyError(std::string{where_} + ": the settings do not read"); }
+  std::string_view text_, where_;
+};
+
+}  // namespace
+
+std::uint64_t fingerprint(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
+std::string settingsText(const StudySettings &s) {
+  std::string text;
+  text += "deck-fingerprint " + bitsOf(std::bit_cast<double>(s.deckHash)) + "\n";
+  text += "parameters-name " + sizedText(s.parametersName) + "\n";
+  text += "parameters-fingerprint " + bitsOf(std::bit_cast<double>(fingerprint(s.parametersText))) + "\n";
+  text += "parameters " + sizedText(s.parametersText) + "\n";
+  text += std::string{"sampling "} + samplingName(s.sampling) + "\n";
+  text += "seed " + std::to_string(s.seed) + "\n";
+  text += "realizations " + std::to_string(s.realizations) + "\n";
+  text += "threshold " + (s.threshold ? bitsOf(*s.threshold) : std::string{"none"}) + "\n";
+  text += std::string{"evaluation "} + (s.accurate ? "accurate" : "gauss-rule") + "\n";
+  text += "z-domain " + std::to_string(static_cast<int>(s.domain.z)) + "\n";
+  text += "y-domain " + (s.domain.walls ? bitsOf(s.domain.YLOW) + "," + bitsOf(s.domain.YHIGH) : "none") + "\n";
+  text += std::string{"values "} + (s.values ? "yes" : "no") + "\n";
+  return text;
+}
+
+StudySettings settingsFromText(std::string_view text, std::string_view where) {
+  SettingsReader read(text, where);
+  StudySettings s;
+  s.deckHash = read.integer("deck-fingerprint", 16);
+  s.parametersName = read.sized("parameters-name");
+  const std::uint64_t parametersHash = read.integer("parameters-fingerprint", 16);
+  s.parametersText = read.sized("parameters");
+  if (fingerprint(s.parametersText) != parametersHash)
+    throw StudyError(std::string{where} + ": the parameter file it carries is damaged");
+  const std::string_view sampling = read.word("sampling");
+  s.sampling = sampling == "sobol" ? Sampling::kSobol
+                                   : (sampling == "random" ? Sampling::kRandom : Sampling::kLatinHypercube);
+  s.seed = read.integer("seed");
+  s.realizations = read.integer("realizations");
+  if (std::string_view t = read.word("threshold"); t != "none") {
+    std::uint64_t bits = 0;
+    std::from_chars(t.data(), t.data() + t.size(), bits, 16);
+    s.threshold = std::bit_cast<double>(bits);
+  }
+  s.accurate = read.word("evaluation") == "accurate";
+  s.domain.z = static_cast<ZDomain>(read.integer("z-domain"));
+  if (std::string_view y = read.word("y-domain"); y != "none") {
+    const std::size_t comma = y.find(',');
+    std::uint64_t low = 0, high = 0;
+    std::from_chars(y.data(), y.data() + comma, low, 16);
+    std::from_chars(y.data() + comma + 1, y.data() + y.size(), high, 16);
+    s.domain.walls = true;
+    s.domain.YLOW = std::bit_cast<double>(low);
+    s.domain.YHIGH = std::bit_cast<double>(high);
+  }
+  s.values = read.word("values") == "yes";
+  read.finish();
+  return s;
+}
+
+bool isParameterTable(std::string_view text) {
+  for (const auto &[number, line] : linesOf(text))
+    if (significant(line)) return line.find(',') != std::string_view::npos;
+  return false;
+}
+
+double &variedValue(RunInput &deck, std::string_view name) {
+  if (name == "V") return deck.V;
+  if (name == "ALPHAL") return deck.ALPHAL;
+  if (name == "ALPHATH") return deck.ALPHATH;
+  if (name == "ALPHATV") return deck.ALPHATV;
+  if (name == "DE") return deck.DE;
+  if (name == "LAMBDA") return deck.LAMBDA;
+  if (name == "R") return deck.R;
+  if (name == "W") return deck.W;
+  if (name == "Z1") return deck.Z1;
+  if (name == "Z2") return deck.Z2;
+  if (name == "CO") return deck.CO;
+  if (name == "GAMMA") return deck.GAMMA;
+  if (name == "THICK") return deck.THICK;
+  throw std::invalid_argument("not a varied deck value: " + std::string{name});
+}
+
+Study setUpStudy(const std::string &JOBID, const StudySettings &settings) {
+  Study study;
+  study.JOBID = JOBID;
+  study.jobName = fs::path(JOBID).filename().string();
+  study.settings = settings;
+  const fs::path deckPath = JOBID + ".INP";
+  study.deck = job::readJobDeck(deckPath);
+  const std::uint64_t deckHash = fingerprint(fileBytes(deckPath));
+  if (settings.deckHash != 0 && settings.deckHash != deckHash)
+    throw StudyError(deckPath.filename().string() + " is not the deck the shards were run on: it changed since");
+  study.settings.deckHash = deckHash;
+  const RunInput &deck = study.deck;
+  if (deck.NOBS < 1 && deck.NTIMES < 1)
+    throw StudyError(deckPath.filename().string() +
+                     " asks for no curve times and no distributions: there is nothing to evaluate");
+  if (!settings.accurate && !quadratureRuleAvailable(deck.NGAUSS))
+    throw StudyError(deckPath.filename().string() + ": NGAUSS " + std::to_string(deck.NGAUSS) +
+                     " has no Gauss rule (4, 5, 6, 10, 15, 20, 60, 104 or 256): use --accurate");
+
+  // The sample.
+  const std::string &fileName = settings.parametersName;
+  if (isParameterTable(settings.parametersText)) {
+    readParameterTable(settings.parametersText, fileName, study.names, study.sample);
+    study.settings.realizations = study.sample.rows;
+  } else {
+    ParameterFileResult file = readParameterFile(settings.parametersText, fileName);
+    if (file.error) throw StudyError(*file.error);
+    study.names = file.file.names;
+    if (std::optional<std::string> error = drawSample(study.sample, settings.sampling, settings.seed,
+                                                      file.file.distributions, file.file.correlations,
+                                                      settings.realizations))
+      throw StudyError(fileName + ": " + *error);
+  }
+  const std::size_t N = study.sample.rows;
+  if (N < 2)
+    throw StudyError(fileName + ": " + std::to_string(N) +
+                     " parameter set(s): a study needs at least 2 realisations");
+
+  // Each realisation through the program's checks.
+  study.parameters.resize(N);
+  study.CO.resize(N);
+  study.refused.resize(N);
+  for (std::size_t r = 0; r < N; ++r) {
+    RunInput realisation = deck;
+    for (std::size_t k = 0; k < study.names.size(); ++k)
+      variedValue(realisation, study.names[k]) = study.sample.value(r, k);
+    if (CheckFailure failure = checkWholeDeck(realisation, settings.domain)) {
+      study.refused[r] = std::string{*failure};
+      ++study.refusedCount;
+      continue;
+    }
+    SolutionParameters p = deriveSolutionParameters(realisation);
+    p.domain = settings.domain;
+    if (p.domain.z == ZDomain::kFinite) p.domain.THICK = realisation.THICK;
+    study.parameters[r] = p;
+    study.CO[r] = realisation.CO;
+  }
+  if (study.refusedCount * 100 > N) {
+    std::string reasons;
+    int shown = 0;
+    for (std::size_t r = 0; r < N && shown < 3; ++r) {
+      if (study.refused[r].empty()) continue;
+      reasons += (shown++ ? "; " : "") + std::string{"realisation "} + std::to_string(r + 1) + ": " + study.refused[r];
+    }
+    throw StudyError(std::to_string(study.refusedCount) + " of " + std::to_string(N) +
+                     " realisations are refused by the deck's checks, more than 1 % (" + reasons + ")");
+  }
+
+  if (deck.NOBS >= 1) {
+    const std::int32_t NBTC = countFromRange(deck.tMIN, deck.tMAX, deck.DELt);
+    for (std::int32_t m = 0; m < NBTC; ++m)
+      study.curveTimes.push_back(static_cast<double>(m) * deck.DELt + deck.tMIN);
+  }
+  if (deck.NTIMES >= 1) {
+    study.grid = job::gridOf(deck);
+    study.distributionTimes.assign(deck.TIMES.begin(), deck.TIMES.begin() + deck.NTIMES);
+    double top = 0;
+    for (std::size_t r = 0; r < N; ++r)
+      if (study.refused[r].empty()) top = std::max(top, study.CO[r]);
+    study.ladder = Ladder::withTop(top);
+  }
+  return study;
+}
+
+std::uint64_t memoryNeed(const Study &study, std::size_t rows) {
+  const std::uint64_t perNode = (Ladder::kCounts + (study.settings.threshold ? 1 : 0)) * 4;
+  return static_cast<std::uint64_t>(rows) * study.curveValues() * 8 + perNode * study.nodes();
+}
+
+}  // namespace kolvex::uncertainty

@@ -1,0 +1,160 @@
+// kolvex5i-uncertainty: Monte Carlo on the job's deck. Exit status 0 done, 1
+// bad input or too many refused realisations (one line on standard error,
+// nothing written), 2 a wrong command line.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/run.h"
+#include "job/companion-process.h"
+#include "job/job-error.h"
+#include "job/replacing-file.h"
+#include "solution/parallel-for.h"
+#include "uncertainty/shard-file.h"
+#include "uncertainty/study-evaluation.h"
+#include "uncertainty/study-merge.h"
+#include "uncertainty/study-options.h"
+#include "uncertainty/study-outputs.h"
+#include "uncertainty/study-setup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kolvex::uncertainty;
+
+void writeText(std::FILE *to, const std::string &text) { std::fputs(text.c_str(), to); }
+
+int failure(const std::string &message) {
+  writeText(stderr, std::string{kUncertaintyProgram} + ": " + message + "\n");
+  return 1;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+// Refuses a study whose values would not fit in --memory, before any
+// evaluation.
+void checkMemory(const Study &study, std::size_t rows, std::uint64_t limit) {
+  const std::uint64_t need = memoryNeed(study, rows);
+  if (need <= limit) return;
+  throw StudyError(study.jobName + ": the study needs " + std::to_string(need) + " bytes (" + megabytes(need) +
+                   ": " + std::to_string(Ladder::kCounts + (study.settings.threshold ? 1 : 0)) +
+                   " counts of 4 bytes at each of " +
+                   std::to_string(study.nodes()) + " nodes, and " + std::to_string(study.curveValues()) +
+                   " point values of " + std::to_string(rows) + " realisations), more than --memory " +
+                   std::to_string(limit));
+}
+
+StudySettings settingsOf(const StudyOptions &options, const std::string &parametersText) {
+  StudySettings s;
+  s.parametersName = options.parameters;
+  s.parametersText = parametersText;
+  s.sampling = options.sampling.value_or(Sampling::kLatinHypercube);
+  s.seed = options.seed.value_or(1);
+  s.realizations = options.realizations.value_or(kDefaultRealizations);
+  s.threshold = options.threshold;
+  s.accurate = options.accurate;
+  s.domain = options.domain;
+  s.values = options.values;
+  return s;
+}
+
+int runShard(const StudyOptions &options, const Study &study) {
+  const std::vector<std::size_t> rows = shardRows(study.sample.rows, options.shard, options.shards);
+  checkMemory(study, rows.size(), options.memory);
+  kolvex::job::ReplacingSet outputs;
+  const std::string name = shardFileName(study.JOBID, options.shard, options.shards);
+  ShardWriter writer(outputs.add(name), settingsText(study.settings), options.shard, options.shards);
+  std::vector<double> values;
+  evaluatePoints(study, rows, values);
+  writer.putPoints(rows.size(), study.curveValues(), values);
+  std::vector<std::uint32_t> counts, exceed;
+  for (std::size_t n = 0; n < study.distributionTimes.size(); ++n) {
+    countDistribution(study, rows, n, counts, exceed);
+    writer.putDistribution(n, counts, exceed);
+  }
+  writer.finish();
+  outputs.commit();
+  writeText(stdout, "wrote " + fs::path(name).filename().string() + " (" + std::to_string(rows.size()) +
+                        " of " + std::to_string(study.sample.rows) + " realisations; merge with --merge " +
+                        study.JOBID + ")\n");
+  return 0;
+}
+
+int run(const StudyOptions &options) {
+  std::vector<std::string> written;
+  if (options.merge) {
+    StudySettings settings;
+    std::unique_ptr<StudyValues> values = shardValues(options.JOBID, settings);
+    const Study study = setUpStudy(options.JOBID, settings);
+    checkMemory(study, study.sample.rows, options.memory);
+    writeText(stdout, summaryText(mergeStudy(study, *values, written), written));
+    return 0;
+  }
+  std::ifstream in(options.parameters, std::ios::binary);
+  if (!in || fs::is_directory(options.parameters)) return failure(options.parameters + ": cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  const StudySettings settings = settingsOf(options, text.str());
+  if (isParameterTable(settings.parametersText) && (options.realizations || options.sampling || options.seed)) {
+    writeText(stderr, kolvex::job::usageErrorText(kUncertaintyProgram,
+                                                  options.parameters +
+                                                      " is a CSV of parameter sets, evaluated as given: "
+                                                      "--realizations, --sampling and --seed do not apply",
+                                                  studyHelpText()));
+    return 2;
+  }
+  const Study study = setUpStudy(options.JOBID, settings);
+  if (options.sharded) return runShard(options, study);
+  checkMemory(study, study.sample.rows, options.memory);
+  std::unique_ptr<StudyValues> values = evaluatedValues();
+  writeText(stdout, summaryText(mergeStudy(study, *values, written), written));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  kolvex::job::startCompanion(kUncertaintyProgram);
+  std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const StudyOptions options = parseStudyOptions(arguments);
+  const std::string program{kUncertaintyProgram};
+  using Action = kolvex::job::CompanionCommandLine::Action;
+  switch (options.action) {
+    case Action::kHelp:
+      writeText(stdout, studyHelpText());
+      return kolvex::job::finishStandardOutput(0);
+    case Action::kVersion:
+      writeText(stdout, kolvex::job::companionVersionText(program));
+      return kolvex::job::finishStandardOutput(0);
+    case Action::kUsageError:
+      writeText(stderr, kolvex::job::usageErrorText(program, options.error, studyHelpText()));
+      return 2;
+    case Action::kRun:
+      break;
+  }
+  // The values have the program's own bits: the same flush-to-zero mode.
+  kolvex::setRunFloatingPointMode();
+  kolvex::limitWorkers(options.threads);
+  int status = 1;
+  try {
+    status = run(options);
+  } catch (const StudyError &error) {
+    status = failure(error.what());
+  } catch (const kolvex::job::JobError &error) {
+    status = failure(error.what());
+  } catch (const kolvex::job::OutputError &error) {
+    status = failure(error.what());
+  } catch (const std::exception &error) {
+    status = failure(error.what());
+  }
+  return kolvex::job::finishStandardOutput(status);
+}
