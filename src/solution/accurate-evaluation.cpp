@@ -176,7 +176,26 @@ AccurateCurves::AccurateCurves(const SolutionParameters &p, std::span<const doub
                                std::span<const double> y, std::span<const double> z)
     : p_(p), x_(x), y_(y), z_(z), carried_(x.size(), 0.0), proven_(x.size(), 0) {
   xs_ = distinctValues(x, xOf_);
-  if (!p.domain.bounded()) return;
+  if (!p.domain.bounded()) {
+    // Per distinct x, its points' bands: ends of the same magnitude (y = 0's
+    // two ends, points that share a y or a z) share one erf evaluation.
+    bandColumns_.resize(xs_.size());
+    std::size_t most = 0;
+    for (std::size_t d = 0; d < xs_.size(); ++d) {
+      BandColumn &column = bandColumns_[d];
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (xOf_[i] != d) continue;
+        column.points.push_back(i);
+        column.lateral.add(y[i] - p.HALFW, y[i] + p.HALFW);
+        column.vertical.add(z[i] - p.Z2, z[i] - p.Z1);
+      }
+      column.lateral.share();
+      column.vertical.share();
+      most = std::max({most, column.lateral.magnitudes(), column.vertical.magnitudes()});
+    }
+    bandScratch_.resize(most);
+    return;
+  }
   // Per distinct x, the axes of its points' distinct y and z: points that
   // share a coordinate, or ends of the same magnitude, share the work.
   columns_.resize(xs_.size());
@@ -210,6 +229,22 @@ void AccurateCurves::boundedSums(const BoundedColumn &column, double *S) {
     column.vertical.evaluate(2.0 * std::sqrt(p_.DZR * s), lz_.data(), axisScratch_);
     for (std::size_t m = 0; m < column.points.size(); ++m)
       S[m] = S[m] + (nodes_.weight[k] * ly_[column.yOf[m]]) * lz_[column.zOf[m]];
+  }
+}
+
+// The sums of one column's points in the unbounded domain: each point's
+// terms added in node order, (weight x lateral) x vertical, as a whole
+// evaluation adds them, so that its bits are accurateConcentration's.
+void AccurateCurves::bandSums(const BandColumn &column, double *S) {
+  const std::size_t n = column.points.size();
+  ly_.resize(n);
+  lz_.resize(n);
+  for (std::size_t m = 0; m < n; ++m) S[m] = 0.0;
+  for (std::size_t k = 0; k < nodes_.s.size(); ++k) {
+    const double s = nodes_.s[k];
+    column.lateral.evaluate(2.0 * std::sqrt(p_.DYR * s), bandScratch_.data(), ly_.data());
+    column.vertical.evaluate(2.0 * std::sqrt(p_.DZR * s), bandScratch_.data(), lz_.data());
+    for (std::size_t m = 0; m < n; ++m) S[m] = S[m] + (nodes_.weight[k] * ly_[m]) * lz_[m];
   }
 }
 
@@ -254,19 +289,10 @@ void AccurateCurves::advance(double t, double *CN) {
       for (std::size_t m = 0; m < column.points.size(); ++m) put(column.points[m], nodes_.scaled(sums_[m]));
       continue;
     }
-    for (std::size_t i = 0; i < x_.size(); ++i) {
-      if (xOf_[i] != d || proven_[i]) continue;
-      // The sum in the grid's order and association, so that a whole
-      // evaluation has accurateConcentration's bits.
-      double S = 0.0;
-      for (std::size_t k = 0; k < nodes_.s.size(); ++k) {
-        const double s = nodes_.s[k];
-        const double Ly = band(y_[i] - p_.HALFW, y_[i] + p_.HALFW, 2.0 * std::sqrt(p_.DYR * s));
-        const double Lz = band(z_[i] - p_.Z2, z_[i] - p_.Z1, 2.0 * std::sqrt(p_.DZR * s));
-        S = S + (nodes_.weight[k] * Ly) * Lz;
-      }
-      put(i, nodes_.scaled(S));
-    }
+    const BandColumn &column = bandColumns_[d];
+    sums_.resize(column.points.size());
+    bandSums(column, sums_.data());
+    for (std::size_t m = 0; m < column.points.size(); ++m) put(column.points[m], nodes_.scaled(sums_[m]));
   }
   for (std::size_t i = 0; i < x_.size(); ++i) carried_[i] = CN[i];
   previous_ = t;

@@ -94,6 +94,15 @@ class AccurateCurves {
   };
   void boundedSums(const BoundedColumn &column, double *S);
   std::vector<BoundedColumn> columns_;
+  // In the unbounded domain, per distinct x: its points and their bands,
+  // the ends of equal magnitude evaluated once per time node.
+  struct BandColumn {
+    std::vector<std::size_t> points;  // indices into x_, y_, z_
+    BandTable lateral, vertical;      // a row per point
+  };
+  void bandSums(const BandColumn &column, double *S);
+  std::vector<BandColumn> bandColumns_;
+  std::vector<BandEnd> bandScratch_;
   std::vector<double> ly_, lz_, sums_;
   AxisFactors::Scratch axisScratch_;
   double previous_ = 0;
