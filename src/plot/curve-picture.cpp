@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "job/result-file-reading.h"
 #include "plot/job-pictures.h"
 #include "plot/plot-axes.h"
 #include "plot/svg-document.h"
@@ -48,11 +49,12 @@ ValueRange rangeOf(const Curves &curves) {
   return r;
 }
 
-// One curve as a path: segments broken where a value is not finite. `y`
-// gives the picture coordinate of a value, or NaN for one not drawn.
+// One curve as a path: segments broken where a value is not finite. `times`
+// are the curve times as the axis shows them; `y` gives the picture
+// coordinate of a value, or NaN for one not drawn.
 template <typename ToY>
-std::string curvePath(const Curves &curves, const std::vector<double> &values, const AxisScale &x,
-                      ToY y) {
+std::string curvePath(const std::vector<double> &times, const std::vector<double> &values,
+                      const AxisScale &x, ToY y) {
   std::string d;
   bool pen = false;
   for (std::size_t n = 0; n < values.size(); ++n) {
@@ -61,37 +63,58 @@ std::string curvePath(const Curves &curves, const std::vector<double> &values, c
       pen = false;
       continue;
     }
-    d += (pen ? "L" : "M") + coordinate(x(curves.T[n])) + " " + coordinate(py);
+    d += (pen ? "L" : "M") + coordinate(x(times[n])) + " " + coordinate(py);
     pen = true;
   }
   return d;
 }
 
 template <typename ToY>
-void drawCurves(SvgDocument &svg, const Curves &curves, const AxisScale &x, ToY y,
-                std::string_view panelName) {
+void drawCurves(SvgDocument &svg, const Curves &curves, const std::vector<double> &times,
+                const AxisScale &x, ToY y, std::string_view panelName) {
   for (std::size_t i = 0; i < curves.C.size(); ++i) {
     const char *colour = kCurveColours[i % kCurveColours.size()];
     svg.open("g", {{"id", std::string{panelName} + "-curve-" + std::to_string(i + 1)},
                    {"clip-path", "url(#clip-" + std::string{panelName} + ")"},
                    {"stroke", colour},
                    {"fill", colour}});
-    std::string d = curvePath(curves, curves.C[i], x, y);
+    std::string d = curvePath(times, curves.C[i], x, y);
     if (!d.empty()) svg.leaf("path", {{"d", d}, {"fill", "none"}, {"stroke-width", "2"}});
-    if (curves.T.size() <= kMaxMarkedTimes) {
-      for (std::size_t n = 0; n < curves.T.size(); ++n) {
+    if (times.size() <= kMaxMarkedTimes) {
+      for (std::size_t n = 0; n < times.size(); ++n) {
         double py = y(curves.C[i][n]);
         if (std::isnan(py)) continue;
-        svg.leaf("circle", {{"cx", coordinate(x(curves.T[n]))}, {"cy", coordinate(py)}, {"r", "3"}});
+        svg.leaf("circle", {{"cx", coordinate(x(times[n]))}, {"cy", coordinate(py)}, {"r", "3"}});
       }
     }
     svg.close();
   }
 }
 
-void drawLegend(SvgDocument &svg, const RunInput &deck, double top) {
+// The standard across a panel at picture height `y`, when that lies within
+// it: dashed black over white, so that it shows over the curves' colours.
+void drawThreshold(SvgDocument &svg, const Panel &panel, double y, std::string_view panelName) {
+  if (!(y >= panel.top && y <= panel.bottom())) return;
+  const std::string at = coordinate(y);
+  svg.open("g", {{"id", std::string{panelName} + "-threshold"}, {"fill", "none"}});
+  svg.leaf("line", {{"x1", coordinate(panel.left)}, {"y1", at}, {"x2", coordinate(panel.right())},
+                    {"y2", at}, {"stroke", "#fff"}, {"stroke-width", "4"}});
+  svg.leaf("line", {{"id", std::string{panelName} + "-threshold-line"}, {"x1", coordinate(panel.left)},
+                    {"y1", at}, {"x2", coordinate(panel.right())}, {"y2", at}, {"stroke", "#000"},
+                    {"stroke-width", "1.5"}, {"stroke-dasharray", "8 4"}});
+  svg.close();
+}
+
+void drawLegend(SvgDocument &svg, const RunInput &deck, double top, const PictureOptions &options) {
   svg.open("g", {{"id", "legend"}, {"font-size", "12"}});
-  svg.text(kLegendLeft, top + 4, "observation point: x, y, z", {{"font-weight", "bold"}});
+  const std::string heading = "observation point: x, y, z (" + options.units.length + ")";
+  if (textOverflows(heading, 12, kLegendRight - kLegendLeft)) {
+    svg.text(kLegendLeft, top + 4, heading, {{"font-weight", "bold"},
+                                              {"textLength", coordinate(kLegendRight - kLegendLeft)},
+                                              {"lengthAdjust", "spacingAndGlyphs"}});
+  } else {
+    svg.text(kLegendLeft, top + 4, heading, {{"font-weight", "bold"}});
+  }
   for (int i = 0; i < deck.NOBS; ++i) {
     double y = top + 28 + 22 * i;
     const char *colour = kCurveColours[static_cast<std::size_t>(i) % kCurveColours.size()];
@@ -101,14 +124,24 @@ void drawLegend(SvgDocument &svg, const RunInput &deck, double top) {
     svg.leaf("circle", {{"cx", coordinate(kLegendLeft + 15)}, {"cy", coordinate(y - 4)}, {"r", "3"},
                         {"fill", colour}});
     const std::size_t point = static_cast<std::size_t>(i);
-    std::string label = std::to_string(i + 1) + ": " + humanNumber(deck.XOBS[point]) + ", " +
-                        humanNumber(deck.YOBS[point]) + ", " + humanNumber(deck.ZOBS[point]);
+    // The deck's own digits: two points 0.1 apart at x = 1234.5 and 1234.6
+    // must not read alike.
+    std::string label = std::to_string(i + 1) + ": " + job::exact(deck.XOBS[point]) + ", " +
+                        job::exact(deck.YOBS[point]) + ", " + job::exact(deck.ZOBS[point]);
     double textLeft = kLegendLeft + 38, room = kLegendRight - textLeft;
     if (textOverflows(label, 12, room)) {
       svg.text(textLeft, y, label, {{"textLength", coordinate(room)}, {"lengthAdjust", "spacingAndGlyphs"}});
     } else {
       svg.text(textLeft, y, label);
     }
+  }
+  if (options.threshold) {
+    const double y = top + 28 + 22 * deck.NOBS + 6;
+    svg.leaf("path", {{"d", "M" + coordinate(kLegendLeft) + " " + coordinate(y - 4) + "h30"},
+                      {"stroke", "#000"}, {"stroke-width", "1.5"}, {"stroke-dasharray", "8 4"}});
+    svg.text(kLegendLeft + 38, y,
+             "standard: " + job::exact(*options.threshold) + " " + options.units.concentration,
+             {{"id", "legend-threshold"}});
   }
   svg.close();
 }
@@ -117,11 +150,11 @@ void drawTitle(SvgDocument &svg, const std::string &title, const std::string &su
   svg.open("g", {{"id", "title"}});
   double room = kWidth - 2 * kPanelLeft + 60;
   if (textOverflows(title, 16, room)) {
-    svg.text(kPanelLeft - 30, 30, title, {{"font-size", "16"}, {"font-weight", "bold"},
+    svg.text(kPanelLeft - 30, 30, title, {{"id", "heading"}, {"font-size", "16"}, {"font-weight", "bold"},
                                           {"textLength", coordinate(room)},
                                           {"lengthAdjust", "spacingAndGlyphs"}});
   } else {
-    svg.text(kPanelLeft - 30, 30, title, {{"font-size", "16"}, {"font-weight", "bold"}});
+    svg.text(kPanelLeft - 30, 30, title, {{"id", "heading"}, {"font-size", "16"}, {"font-weight", "bold"}});
   }
   svg.text(kPanelLeft - 30, 52, subtitle, {{"font-size", "12"}, {"fill", "#444"}});
   svg.close();
@@ -135,12 +168,27 @@ std::string deckTitle(const RunInput &deck) {
   return title;
 }
 
+std::string axisLabel(std::string_view quantity, std::string_view unit) {
+  return std::string{quantity} + " (" + std::string{unit} + ")";
+}
+
+std::string timeAxisLabel(const PictureOptions &options) {
+  return options.years ? std::string{"time (years)"} : axisLabel("time", options.units.time);
+}
+
+std::string timeText(double T, const PictureOptions &options) {
+  const std::string days = job::exact(T) + " " + options.units.time;
+  if (!options.years) return days;
+  const std::string years = humanNumber(T / kDaysPerYear, 6);
+  return years + (years == "1" ? " year (" : " years (") + days + ")";
+}
+
 bool textOverflows(std::string_view text, double fontSize, double width) {
   // Sans-serif glyphs average a little over half the font size.
   return static_cast<double>(text.size()) * 0.6 * fontSize > width;
 }
 
-std::string drawCurvePicture(const JobResults &job) {
+std::string drawCurvePicture(const JobResults &job, const PictureOptions &options) {
   const Curves &curves = *job.curves;
   const RunInput &deck = job.deck;
   ValueRange values = rangeOf(curves);
@@ -164,43 +212,58 @@ std::string drawCurvePicture(const JobResults &job) {
   if (withLog) defineClip(svg, "clip-log", logPanel);
   svg.close();
 
-  double t0 = curves.T.front(), t1 = curves.T.back();
+  // The time axis in the unit it is shown in.
+  std::vector<double> times = curves.T;
+  if (options.years)
+    for (double &t : times) t /= kDaysPerYear;
+  double t0 = times.front(), t1 = times.back();
   widenEmptyRange(t0, t1);
   AxisScale x{t0, t1, linear.left, linear.right()};
   std::vector<Tick> timeTicks = linearTicks(t0, t1);
 
-  double c0 = std::min(values.low, 0.0), c1 = std::max(values.high, 0.0);
+  // The standard widens the range to hold it, so that the curves are seen
+  // against it even when they stay far below it.
+  const double standard = options.threshold.value_or(0.0);
+  double c0 = std::min(values.low, 0.0), c1 = std::max({values.high, 0.0, standard});
   widenEmptyRange(c0, c1);
   AxisScale y{c0, c1, linear.bottom(), linear.top};
-  drawAxes(svg, "axes-linear", linear, timeTicks, x, "time", linearTicks(c0, c1), y,
-           "concentration");
+  const std::string timeLabel = timeAxisLabel(options);
+  const std::string concentrationLabel = axisLabel("concentration", options.units.concentration);
+  drawAxes(svg, "axes-linear", linear, timeTicks, x, timeLabel, linearTicks(c0, c1), y,
+           concentrationLabel);
   svg.text(linear.right(), linear.top - 8, "linear scale",
            {{"font-size", "12"}, {"text-anchor", "end"}, {"fill", "#444"}});
-  drawCurves(svg, curves, x,
+  drawCurves(svg, curves, times, x,
              [&](double c) { return std::isfinite(c) ? y(c) : std::nan(""); }, "linear");
+  if (options.threshold) drawThreshold(svg, linear, y(standard), "linear");
 
   if (withLog) {
     int high = static_cast<int>(std::ceil(std::log10(values.largestPositive)));
     int low = static_cast<int>(std::floor(std::log10(values.smallestPositive)));
+    if (options.threshold) {
+      high = std::max(high, static_cast<int>(std::ceil(std::log10(standard))));
+      low = std::min(low, static_cast<int>(std::floor(std::log10(standard))));
+    }
     low = std::max(low, high - kMaxLogDecades);
     AxisScale ly{static_cast<double>(low), static_cast<double>(high), logPanel.bottom(),
                  logPanel.top};
-    drawAxes(svg, "axes-log", logPanel, timeTicks, x, "time", decadeTicks(low, high), ly,
-             "concentration");
+    drawAxes(svg, "axes-log", logPanel, timeTicks, x, timeLabel, decadeTicks(low, high), ly,
+             concentrationLabel);
     svg.text(logPanel.right(), logPanel.top - 8, "logarithmic scale",
              {{"font-size", "12"}, {"text-anchor", "end"}, {"fill", "#444"}});
     // Zero and values below the panel are drawn just under it, where the
     // clip hides them, so that a curve rises into view from the bottom edge.
     const double under = logPanel.bottom() + 40;
-    drawCurves(svg, curves, x,
+    drawCurves(svg, curves, times, x,
                [&](double c) {
                  if (std::isnan(c) || c == HUGE_VAL) return std::nan("");
                  if (!(c > 0)) return under;
                  return std::min(ly(std::log10(c)), under);
                },
                "log");
+    if (options.threshold) drawThreshold(svg, logPanel, ly(std::log10(standard)), "log");
   }
-  drawLegend(svg, deck, linear.top);
+  drawLegend(svg, deck, linear.top, options);
   return svg.finish();
 }
 

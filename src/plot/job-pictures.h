@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plot/colour-scale.h"
 #include "job/job-results.h"
@@ -18,11 +20,43 @@ using job::Grid;
 using job::JobError;
 using job::JobResults;
 
+// What the deck's numbers mean. The deck holds numbers only, in whatever
+// units the analyst used throughout; the pictures name the units they are
+// given, with the export's defaults (those of the example decks).
+struct PictureUnits {
+  std::string length = "m";
+  std::string time = "d";
+  std::string concentration = "mg/L";
+};
+
+struct PictureOptions {
+  PictureUnits units;
+  // Deck times in days shown as years of 365.25 days: 3652.5 d is 10 years.
+  bool years = false;
+  // A concentration standard [M/L3]: a dashed line on the curves, and on the
+  // plume views the edges between the cells at or above it and those below.
+  std::optional<double> threshold;
+};
+
+inline constexpr double kDaysPerYear = 365.25;
+
+// The time axis' label and a time's text as the options show them, the
+// time always with the fewest digits that read back to the deck's value:
+// "time (d)" and "3652.5 d"; with years "time (years)" and
+// "10 years (3652.5 d)" (the years to six significant digits, the days
+// exact: 730 d is "1.99863 years (730 d)").
+std::string timeAxisLabel(const PictureOptions &options);
+std::string timeText(double T, const PictureOptions &options);
+// A quantity's axis label with its unit: axisLabel("x", "m") is "x (m)".
+std::string axisLabel(std::string_view quantity, std::string_view unit);
+
 // Concentration against time, one curve per observation point, the points'
 // deck coordinates in the legend; linear axes, and below them a second panel
 // with a logarithmic concentration axis when the positive values span more
 // than three orders of magnitude. Needs job.curves.
-std::string drawCurvePicture(const JobResults &job);
+// With a threshold, the standard is a dashed line across each panel (whose
+// range is widened to hold it), named in the legend.
+std::string drawCurvePicture(const JobResults &job, const PictureOptions &options = {});
 
 // Distribution `n` (0-based) as a plan view of the node plane nearest the
 // middle of the source and a vertical section along the row nearest y = 0,
@@ -32,8 +66,21 @@ std::string drawCurvePicture(const JobResults &job);
 // times of a job keeps their colours comparable:
 //   LogColourScale scale = plumeScale(job);
 //   for (n ...) drawPlumePicture(job, n, scale);
-std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColourScale &scale);
+// With a threshold, each view also shows its contour: a line along every
+// cell edge that separates a cell at or above it from one below it (a value
+// that is not a number counts as below), named in the legend.
+std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColourScale &scale,
+                             const PictureOptions &options = {});
 LogColourScale plumeScale(const JobResults &job);
+
+// The threshold contour of a raster of `columns` x `rows` cells as an SVG
+// path: values[i + columns * row], row 0 at the lowest coordinate and drawn
+// at the bottom; cells of `across` x `up` pixels from the corner (left, top).
+// Each edge between a cell at or above C and a neighbour below it is a
+// segment; collinear neighbouring segments join into one. Example: 2 x 1
+// cells {1, 0}, C = 0.5, 10 x 10 pixels from (0, 0) give "M10 0v10".
+std::string thresholdContour(const std::vector<double> &values, int columns, int rows, double C,
+                             double left, double top, int across, int up);
 
 // The title line of the deck without its trailing blanks.
 std::string deckTitle(const RunInput &deck);

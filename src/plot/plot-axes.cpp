@@ -10,6 +10,7 @@ namespace {
 
 constexpr double kTickLength = 5;
 constexpr double kFontSize = 12;
+constexpr double kLabelMargin = 4;  // the least room left of a y label
 
 }  // namespace
 
@@ -100,15 +101,24 @@ void drawAxes(SvgDocument &svg, std::string_view id, const Panel &panel,
   for (const Tick &tick : xTicks)
     svg.text(x(tick.value), panel.bottom() + kTickLength + kFontSize + 2, tick.label);
   svg.text(panel.left + 0.5 * panel.width, panel.bottom() + kTickLength + 2 * kFontSize + 10,
-           xLabel, {{"font-size", coordinate(kFontSize + 1)}});
+           xLabel, {{"id", std::string{id} + "-x-label"}, {"font-size", coordinate(kFontSize + 1)}});
   svg.close();
   svg.open("g", {{"text-anchor", "end"}});
   for (const Tick &tick : yTicks)
     svg.text(panel.left - kTickLength - 3, y(tick.value) + 0.35 * kFontSize, tick.label);
   svg.close();
-  // The y label stands upright above the tick labels, clear of their width.
-  svg.text(panel.left, panel.top - 8, yLabel,
-           {{"font-size", coordinate(kFontSize + 1)}, {"text-anchor", "middle"}});
+  // The y label stands upright above the tick labels, clear of their width,
+  // centred on the axis; a label too long for the margin (a long unit)
+  // starts at the picture's edge instead.
+  const double halfWidth = 0.5 * 0.6 * (kFontSize + 1) * static_cast<double>(yLabel.size());
+  if (panel.left - halfWidth < kLabelMargin) {
+    svg.text(kLabelMargin, panel.top - 8, yLabel,
+             {{"id", std::string{id} + "-y-label"}, {"font-size", coordinate(kFontSize + 1)}});
+  } else {
+    svg.text(panel.left, panel.top - 8, yLabel,
+             {{"id", std::string{id} + "-y-label"}, {"font-size", coordinate(kFontSize + 1)},
+              {"text-anchor", "middle"}});
+  }
   svg.close();
   svg.close();
 }

@@ -44,7 +44,9 @@ struct Panel {
 };
 
 // The frame of `panel`, the ticks and their labels outside it (x below, y to
-// the left) and the two axis labels, in a group with the given id.
+// the left) and the two axis labels, in a group with the given id; the labels
+// are "<id>-x-label" and "<id>-y-label". Labels carry their unit where the
+// quantity has one: "time (d)", "concentration (mg/L)".
 void drawAxes(SvgDocument &svg, std::string_view id, const Panel &panel,
               const std::vector<Tick> &xTicks, const AxisScale &x, std::string_view xLabel,
               const std::vector<Tick> &yTicks, const AxisScale &y, std::string_view yLabel);

@@ -1,11 +1,16 @@
-// kolvex5i-plot JOBID: the pictures of a finished job, written beside its
-// files as JOBID-btc.svg and JOBID-plume-N.svg. Exit status 0 when every
+// kolvex5i-plot [options] JOBID: the pictures of a finished job, written
+// beside its files as JOBID-btc.svg and JOBID-plume-N.svg, their axes named
+// in the analyst's units, a standard drawn when one is given. Exit status 0 when every
 // picture is written, 1 when a job file is missing or does not read (the
 // message names the file and line) or a picture cannot be written, 2 for a
 // wrong command line.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "job/companion-process.h"
 #include "job/job-results.h"
 #include "job/replacing-file.h"
+#include "job/valid-utf8.h"
 #include "plot/job-pictures.h"
 
 namespace {
@@ -27,7 +33,8 @@ using kolvex::job::ReplacingSet;
 constexpr std::string_view kProgram = KOLVEX_PROGRAM_NAME;
 
 constexpr std::string_view kHelp =
-    "usage: kolvex5i-plot [--help] [--version] JOBID\n"
+    "usage: kolvex5i-plot [--length-unit U] [--time-unit U] [--concentration-unit U] [--years] "
+    "[--threshold C] JOBID\n"
     "\n"
     "Draws the results of the finished job JOBID as SVG pictures. It reads the\n"
     "deck JOBID.INP with the main program's reader and checks, then JOBID.OBS,\n"
@@ -38,6 +45,21 @@ constexpr std::string_view kHelp =
     "together when all are complete, or none does.\n"
     "\n"
     "Options:\n"
+    "  --length-unit U         unit of the deck's lengths (default: m)\n"
+    "  --time-unit U           unit of the deck's times (default: d)\n"
+    "  --concentration-unit U  unit of its concentrations (default: mg/L)\n"
+    "             The deck holds numbers only; these name the units the analyst\n"
+    "             used, on the axes, titles and legends (as kolvex5i-export\n"
+    "             takes them). Pass yours when they are not the defaults.\n"
+    "  --years    show the deck's times, in days, as years of 365.25 days\n"
+    "             (3652.5 d is 10 years); the time axis reads \"time (years)\"\n"
+    "             and titles give both, e.g. \"10 years (3652.5 d)\". Needs the\n"
+    "             time unit d.\n"
+    "  --threshold C\n"
+    "             a concentration standard above 0, in the concentration unit:\n"
+    "             a dashed line on the breakthrough curves and, on every plume\n"
+    "             view, a contour along the cell edges that separate cells at or\n"
+    "             above C from cells below it; both named in the legend\n"
     "  --help     this text\n"
     "  --version  the program's version\n"
     "\n"
@@ -45,11 +67,39 @@ constexpr std::string_view kHelp =
     "read (the message names the file and line), or a picture cannot be\n"
     "written; 2 wrong command line.\n";
 
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+// A units option's value, taken as the export takes it: any text without
+// control characters; bytes that are not UTF-8 become U+FFFD.
+kolvex::job::CompanionOption unitOption(std::string_view name, std::string &field) {
+  return {name, "a unit", [name, &field](std::string_view value) {
+            if (value.empty() || std::ranges::any_of(value, isControl))
+              return std::string{name} + " takes a unit such as \"m\", not \"" + std::string{value} + "\"";
+            field = kolvex::job::validUtf8(value);
+            return std::string{};
+          }};
+}
+
+// A threshold is a concentration: a finite number above zero, written as
+// the C library reads it in the "C" locale (a decimal point, never a comma),
+// as the report takes its own.
+std::optional<double> thresholdOf(std::string_view text) {
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (!std::isfinite(value) || !(value > 0)) return std::nullopt;
+  return value;
+}
+
+// --years divides days by 365.25: a time unit other than days would make
+// the years wrong.
+bool isDays(std::string_view unit) { return unit == "d" || unit == "day" || unit == "days"; }
+
 void writeText(std::FILE *stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-int plotJob(const std::string &jobId) {
+int plotJob(const std::string &jobId, const PictureOptions &options) {
   fs::path base{jobId};
   JobResults job = readJobResults(base);
   // The pictures of the job are one set: all replace the earlier ones, or
@@ -60,11 +110,11 @@ int plotJob(const std::string &jobId) {
     pictures.add(path).write(svg);
     sizes.push_back(svg.size());
   };
-  if (job.curves) draw(jobId + "-btc.svg", drawCurvePicture(job));
+  if (job.curves) draw(jobId + "-btc.svg", drawCurvePicture(job, options));
   if (!job.distributions.empty()) {
     LogColourScale scale = plumeScale(job);
     for (std::size_t n = 0; n < job.distributions.size(); ++n)
-      draw(jobId + "-plume-" + std::to_string(n + 1) + ".svg", drawPlumePicture(job, n, scale));
+      draw(jobId + "-plume-" + std::to_string(n + 1) + ".svg", drawPlumePicture(job, n, scale, options));
   }
   pictures.commit();
   for (std::size_t i = 0; i < sizes.size(); ++i)
@@ -77,7 +127,31 @@ int plotJob(const std::string &jobId) {
 int main(int argc, char **argv) {
   kolvex::job::startCompanion(kProgram);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const CompanionCommandLine line = kolvex::job::parseCompanionCommandLine(arguments);
+  PictureOptions options;
+  bool timeUnitGiven = false;
+  const kolvex::job::CompanionOption table[]{
+      unitOption("--length-unit", options.units.length),
+      {"--time-unit", "a unit",
+       [&](std::string_view value) {
+         timeUnitGiven = true;
+         return unitOption("--time-unit", options.units.time).take(value);
+       }},
+      unitOption("--concentration-unit", options.units.concentration),
+      {"--years", {}, [&](std::string_view) { options.years = true; return std::string{}; }},
+      {"--threshold", "a concentration",
+       [&](std::string_view value) {
+         options.threshold = thresholdOf(value);
+         if (options.threshold) return std::string{};
+         return "--threshold takes a concentration above 0 such as 0.01, not \"" + std::string{value} + "\"";
+       }},
+  };
+  const kolvex::job::CompanionSyntax syntax{table, false, [&] {
+                                              if (options.years && timeUnitGiven && !isDays(options.units.time))
+                                                return "--years shows times in days as years; the time unit \"" +
+                                                       options.units.time + "\" is not days";
+                                              return std::string{};
+                                            }};
+  const CompanionCommandLine line = kolvex::job::parseCompanionCommandLine(arguments, syntax);
   switch (line.action) {
     case CompanionCommandLine::Action::kHelp:
       writeText(stdout, kHelp);
@@ -95,7 +169,7 @@ int main(int argc, char **argv) {
   // ".OBS" and so on.
   const std::string &jobId = line.JOBID;
   try {
-    return kolvex::job::finishStandardOutput(plotJob(jobId));
+    return kolvex::job::finishStandardOutput(plotJob(jobId, options));
   } catch (const JobError &error) {
     std::string hint;
     // A deck named with its extension: JOBID is the name without it.

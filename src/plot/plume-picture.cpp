@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "job/job-domain.h"
+#include "job/result-file-reading.h"
 #include "plot/job-pictures.h"
 #include "plot/plot-axes.h"
 #include "plot/png-encode.h"
@@ -29,11 +30,17 @@ constexpr double kPanelWidth = 600, kMostPanelWidth = 800;
 constexpr double kLegendGap = 55, kLegendRoom = 255;  // legend left of the panels' right edge; its width
 constexpr double kBarWidth = 22, kBarHeight = 240;
 constexpr int kRasterScale = 2;  // raster pixels per picture pixel, along each axis
+// The threshold contour: a cyan that no colour of the ramp (pale yellow
+// through red to dark purple) or of the grey below it comes near, two
+// pixels wide, centred on whole-pixel cell edges so that it covers the
+// pixel row or column on either side exactly.
+constexpr const char *kContourColour = "#00d8ff";
+constexpr double kContourWidth = 2;
 
 struct View {
   std::string id;                    // "plan" or "section"
   std::string title;                 // above the panel
-  std::string verticalLabel;         // "y" or "z"
+  std::string verticalLabel;         // "y (m)" or "z (m)"
   const std::vector<double> *nodes;  // the vertical axis' node coordinates
   double step;                       // their spacing
   const std::vector<double> *values; // values[i + NX * row], row 0 at the lowest coordinate
@@ -107,7 +114,7 @@ bool drawPlanes(SvgDocument &svg, const View &view, const Panel &panel, const Ax
 
 // Whether a no-flux plane was drawn.
 bool drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel &panel, CellSize cell,
-              const LogColourScale &scale, const std::vector<Rgb> &palette) {
+              const LogColourScale &scale, const std::vector<Rgb> &palette, const PictureOptions &options) {
   double x0, x1, v0, v1;
   cellRange(grid.X, grid.DX, x0, x1);
   cellRange(*view.nodes, view.step, v0, v1);
@@ -128,6 +135,16 @@ bool drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel 
                             {"image-rendering", "optimizeSpeed"},
                             {"style", "image-rendering:pixelated"}},
                            "xlink:href", rasterOf(grid, view, cell, scale, palette));
+  if (options.threshold) {
+    const std::string d = thresholdContour(*view.values, grid.NX, static_cast<int>(view.nodes->size()),
+                                           *options.threshold, panel.left, panel.top, cell.across, cell.up);
+    // Square ends close the corners where a horizontal and a vertical run
+    // meet; the clip trims them where a run ends at the panel's edge.
+    if (!d.empty())
+      svg.leaf("path", {{"id", view.id + "-threshold"}, {"d", d}, {"fill", "none"},
+                        {"stroke", kContourColour}, {"stroke-width", coordinate(kContourWidth)},
+                        {"stroke-linecap", "square"}, {"clip-path", "url(#clip-" + view.id + ")"}});
+  }
   // The patch lies in the plane x = 0: outlined as a narrow box around that
   // line, white under black so that it shows on dark and pale cells alike.
   double sx = x(0.0);
@@ -151,18 +168,25 @@ bool drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel 
     svg.text(panel.left + 6, panel.top + 16, "the source patch (at x = 0) lies outside this view",
              {{"font-size", "12"}, {"fill", "#000"}});
   }
-  drawAxes(svg, view.id + "-axes", panel, linearTicks(x0, x1), x, "x", linearTicks(v0, v1), v,
-           view.verticalLabel);
+  drawAxes(svg, view.id + "-axes", panel, linearTicks(x0, x1), x, axisLabel("x", options.units.length),
+           linearTicks(v0, v1), v, view.verticalLabel);
   svg.text(panel.right(), panel.top - 8, view.title,
            {{"font-size", "12"}, {"text-anchor", "end"}, {"fill", "#444"}});
   return planes;
 }
 
 void drawLegend(SvgDocument &svg, double left, const LogColourScale &scale,
-                const std::vector<Rgb> &palette, bool anyNotANumber, bool anyPlane) {
+                const std::vector<Rgb> &palette, bool anyNotANumber, bool anyPlane,
+                const PictureOptions &options) {
   svg.open("g", {{"id", "legend"}, {"font-size", "12"}});
   const double top = kFirstPanelTop;
-  svg.text(left, top - 22, "concentration", {{"font-weight", "bold"}});
+  const std::string heading = axisLabel("concentration", options.units.concentration);
+  if (textOverflows(heading, 12, kLegendRoom - 10)) {
+    svg.text(left, top - 22, heading, {{"font-weight", "bold"}, {"textLength", coordinate(kLegendRoom - 10)},
+                                       {"lengthAdjust", "spacingAndGlyphs"}});
+  } else {
+    svg.text(left, top - 22, heading, {{"font-weight", "bold"}});
+  }
   double below = top;
   if (scale.hasPositive()) {
     const int bins = scale.bins();
@@ -213,6 +237,22 @@ void drawLegend(SvgDocument &svg, double left, const LogColourScale &scale,
                       {"y2", y}, {"stroke", "#000"}, {"stroke-width", "1.5"}, {"stroke-dasharray", "8 4"}});
     svg.text(left + kBarWidth + 8, below + 11, "no-flux boundary", {{"id", "legend-no-flux"}});
   }
+  if (options.threshold) {
+    below += 22;
+    const std::string y = coordinate(below + 7);
+    svg.leaf("line", {{"x1", coordinate(left)}, {"y1", y}, {"x2", coordinate(left + kBarWidth)},
+                      {"y2", y}, {"stroke", kContourColour}, {"stroke-width", coordinate(kContourWidth)}});
+    const std::string label = "standard: " + job::exact(*options.threshold) + " " + options.units.concentration;
+    const double room = kLegendRoom - kBarWidth - 18;
+    if (textOverflows(label, 12, room)) {
+      svg.text(left + kBarWidth + 8, below + 11, label,
+               {{"id", "legend-threshold"}, {"textLength", coordinate(room)}, {"lengthAdjust", "spacingAndGlyphs"}});
+    } else {
+      svg.text(left + kBarWidth + 8, below + 11, label, {{"id", "legend-threshold"}});
+    }
+    svg.text(left + kBarWidth + 8, below + 26, "cells at or above it lie inside",
+             {{"font-size", "11"}, {"fill", "#444"}});
+  }
   svg.close();
 }
 
@@ -233,6 +273,45 @@ double panelHeight(double width, double horizontalExtent, double verticalExtent,
 
 }  // namespace
 
+std::string thresholdContour(const std::vector<double> &values, int columns, int rows, double C,
+                             double left, double top, int across, int up) {
+  // NaN compares false: a value that is not a number lies outside.
+  auto inside = [&](int i, int row) {
+    return values[static_cast<std::size_t>(i + columns * row)] >= C;
+  };
+  std::string d;
+  // Picture row r shows node row rows - 1 - r; its top edge lies at
+  // top + r * up.
+  auto run = [&](double x, double y, bool horizontal, int length) {
+    d += "M" + coordinate(x) + " " + coordinate(y) + (horizontal ? "h" : "v") + coordinate(length);
+  };
+  // Vertical edges: between columns i and i + 1, runs down the picture.
+  for (int i = 0; i + 1 < columns; ++i) {
+    int start = -1;
+    for (int r = 0; r <= rows; ++r) {
+      const bool edge = r < rows && inside(i, rows - 1 - r) != inside(i + 1, rows - 1 - r);
+      if (edge && start < 0) start = r;
+      if (!edge && start >= 0) {
+        run(left + (i + 1) * across, top + start * up, false, (r - start) * up);
+        start = -1;
+      }
+    }
+  }
+  // Horizontal edges: between picture rows r - 1 and r, runs to the right.
+  for (int r = 1; r < rows; ++r) {
+    int start = -1;
+    for (int i = 0; i <= columns; ++i) {
+      const bool edge = i < columns && inside(i, rows - r) != inside(i, rows - 1 - r);
+      if (edge && start < 0) start = i;
+      if (!edge && start >= 0) {
+        run(left + start * across, top + r * up, true, (i - start) * across);
+        start = -1;
+      }
+    }
+  }
+  return d;
+}
+
 LogColourScale plumeScale(const JobResults &job) {
   std::vector<std::vector<double>> shown;
   for (const Distribution &d : job.distributions) {
@@ -242,7 +321,8 @@ LogColourScale plumeScale(const JobResults &job) {
   return LogColourScale::fitting(shown);
 }
 
-std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColourScale &scale) {
+std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColourScale &scale,
+                             const PictureOptions &options) {
   const RunInput &deck = job.deck;
   const Grid &grid = job.grid;
   const Distribution &d = job.distributions[n];
@@ -266,20 +346,27 @@ std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColo
                     {"fill", "#fff"}});
 
   std::string title = deckTitle(deck);
-  std::string heading = "Concentration at time " + humanNumber(d.T) + (title.empty() ? "" : ": " + title);
+  std::string heading = "Concentration at " + std::string{options.years ? "" : "time "} + timeText(d.T, options) +
+                        (title.empty() ? "" : ": " + title);
   svg.open("g", {{"id", "title"}});
   double room = pictureWidth - kPanelLeft;
   if (textOverflows(heading, 16, room)) {
-    svg.text(kPanelLeft - 30, 30, heading, {{"font-size", "16"}, {"font-weight", "bold"},
+    svg.text(kPanelLeft - 30, 30, heading, {{"id", "heading"}, {"font-size", "16"}, {"font-weight", "bold"},
                                             {"textLength", coordinate(room)},
                                             {"lengthAdjust", "spacingAndGlyphs"}});
   } else {
-    svg.text(kPanelLeft - 30, 30, heading, {{"font-size", "16"}, {"font-weight", "bold"}});
+    svg.text(kPanelLeft - 30, 30, heading, {{"id", "heading"}, {"font-size", "16"}, {"font-weight", "bold"}});
   }
-  svg.text(kPanelLeft - 30, 52,
-           "job " + job.jobName + ", distribution " + std::to_string(n + 1) + " of " +
-               std::to_string(job.distributions.size()) + "; a cell per grid node",
-           {{"font-size", "12"}, {"fill", "#444"}});
+  std::string subtitle = "job " + job.jobName + ", distribution " + std::to_string(n + 1) + " of " +
+                         std::to_string(job.distributions.size()) + "; a cell per grid node";
+  if (options.threshold) {
+    const double C = *options.threshold;
+    auto reaches = [C](double c) { return c >= C; };
+    if (std::none_of(d.plan.begin(), d.plan.end(), reaches) &&
+        std::none_of(d.section.begin(), d.section.end(), reaches))
+      subtitle += "; no cell shown reaches the standard";
+  }
+  svg.text(kPanelLeft - 30, 52, subtitle, {{"font-size", "12"}, {"fill", "#444"}});
   svg.close();
 
   svg.open("defs");
@@ -292,17 +379,21 @@ std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColo
   const job::NoFluxPlanes planes = job::noFluxPlanesOf(job.domain);
   const double planZ = grid.Z[static_cast<std::size_t>(grid.planK)];
   const double sectionY = grid.Y[static_cast<std::size_t>(grid.sectionJ)];
+  // Node coordinates are formed from the deck's first node and spacing: six
+  // significant digits show them without the last bits of that arithmetic;
+  // the deck's own values keep their digits.
+  const std::string &L = options.units.length;
   View planView{"plan",
-                "plan view at z = " + humanNumber(planZ) + " (the source spans z " +
-                    humanNumber(deck.Z1) + " to " + humanNumber(deck.Z2) + ")",
-                "y", &grid.Y, grid.DY, &d.plan, -0.5 * deck.W, 0.5 * deck.W, planes.y};
-  View sectionView{"section", "vertical section at y = " + humanNumber(sectionY), "z", &grid.Z,
-                   grid.DZ, &d.section, deck.Z1, deck.Z2, planes.z};
-  bool anyPlane = drawView(svg, grid, planView, plan, {across, planUp}, scale, palette);
-  anyPlane = drawView(svg, grid, sectionView, section, {across, sectionUp}, scale, palette) || anyPlane;
+                "plan view at z = " + humanNumber(planZ, 6) + " " + L + " (the source spans z " +
+                    job::exact(deck.Z1) + " to " + job::exact(deck.Z2) + " " + L + ")",
+                axisLabel("y", L), &grid.Y, grid.DY, &d.plan, -0.5 * deck.W, 0.5 * deck.W, planes.y};
+  View sectionView{"section", "vertical section at y = " + humanNumber(sectionY, 6) + " " + L,
+                   axisLabel("z", L), &grid.Z, grid.DZ, &d.section, deck.Z1, deck.Z2, planes.z};
+  bool anyPlane = drawView(svg, grid, planView, plan, {across, planUp}, scale, palette, options);
+  anyPlane = drawView(svg, grid, sectionView, section, {across, sectionUp}, scale, palette, options) || anyPlane;
 
   bool anyNotANumber = std::any_of(job.distributions.begin(), job.distributions.end(), hasNotANumber);
-  drawLegend(svg, legendLeft, scale, palette, anyNotANumber, anyPlane);
+  drawLegend(svg, legendLeft, scale, palette, anyNotANumber, anyPlane, options);
   return svg.finish();
 }
 

@@ -168,6 +168,35 @@ double attributeOf(const std::string &svg, std::string_view id, std::string_view
   return std::stod(attributeText(element, name));
 }
 
+std::string textAttributeOf(const std::string &svg, std::string_view id, std::string_view name) {
+  auto [start, end] = elementOf(svg, id);
+  std::string_view element{svg.data() + start, svg.find('>', start) - start + 1};
+  return attributeText(element, name);
+}
+
+std::string textOf(const std::string &svg, std::string_view id) {
+  auto [start, end] = elementOf(svg, id);
+  if (svg.compare(start, 5, "<text") != 0) throw std::runtime_error(std::string{id} + " is not a text element");
+  const std::size_t from = svg.find('>', start) + 1;
+  std::string raw = svg.substr(from, svg.rfind("</text>", end) - from);
+  std::string text;
+  const std::pair<std::string_view, char> kEntities[]{
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}};
+  for (std::size_t i = 0; i < raw.size();) {
+    bool entity = false;
+    for (auto [name, c] : kEntities) {
+      if (raw.compare(i, name.size(), name) == 0) {
+        text += c;
+        i += name.size();
+        entity = true;
+        break;
+      }
+    }
+    if (!entity) text += raw[i++];
+  }
+  return text;
+}
+
 Ink inkOf(const std::string &svg, std::string_view id) {
   Image with = render(padded(svg, kPadding));
   Image withoutIt = render(padded(without(svg, id), kPadding));

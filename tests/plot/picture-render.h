@@ -65,8 +65,14 @@ std::string without(const std::string &svg, std::string_view id);
 // decoded.
 Image embeddedRaster(const std::string &svg, std::string_view id);
 
-// A numeric attribute of the element whose id is `id`.
+// A numeric attribute of the element whose id is `id`, and any attribute's
+// text as written (entities not decoded).
 double attributeOf(const std::string &svg, std::string_view id, std::string_view name);
+std::string textAttributeOf(const std::string &svg, std::string_view id, std::string_view name);
+
+// The text of the <text> element whose id is `id`, with the five XML
+// entities decoded: "concentration (mg/L)".
+std::string textOf(const std::string &svg, std::string_view id);
 
 struct Box {
   int left = 0, top = 0, right = -1, bottom = -1;  // inclusive pixel bounds

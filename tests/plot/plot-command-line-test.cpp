@@ -34,6 +34,10 @@ std::vector<std::string> namesIn(const fs::path &dir) {
   return names;
 }
 
+constexpr const char *kUsage =
+    "usage: kolvex5i-plot [--length-unit U] [--time-unit U] [--concentration-unit U] [--years] "
+    "[--threshold C] JOBID\n";
+
 TEST(PlotCommandLine, HelpVersionAndUsageErrors) {
   const std::string version = std::string{"kolvex5i-plot "} + KOLVEX_VERSION + "\n";
   const struct {
@@ -42,7 +46,7 @@ TEST(PlotCommandLine, HelpVersionAndUsageErrors) {
     const char *outStart;  // standard output begins with this
     const char *err;       // the first line of standard error
   } kCases[]{
-      {{"--help"}, 0, "usage: kolvex5i-plot [--help] [--version] JOBID\n", ""},
+      {{"--help"}, 0, kUsage, ""},
       {{"-h"}, 0, "usage: kolvex5i-plot", ""},
       {{"job", "--help"}, 0, "usage: kolvex5i-plot", ""},
       {{"--version"}, 0, version.c_str(), ""},
@@ -53,9 +57,21 @@ TEST(PlotCommandLine, HelpVersionAndUsageErrors) {
       {{std::string(80, 'j')}, 2, "",
        "kolvex5i-plot: a JOBID of 80 characters without a blank names no job: the main program's base name "
        "of it is empty"},
+      {{"--threshold", "0", "job"}, 2, "", "kolvex5i-plot: --threshold takes a concentration above 0 such as 0.01, not \"0\""},
+      {{"--threshold=-0.5", "job"}, 2, "", "kolvex5i-plot: --threshold takes a concentration above 0 such as 0.01, not \"-0.5\""},
+      {{"--threshold", "0,05", "job"}, 2, "", "kolvex5i-plot: --threshold takes a concentration above 0 such as 0.01, not \"0,05\""},
+      {{"--threshold", "inf", "job"}, 2, "", "kolvex5i-plot: --threshold takes a concentration above 0 such as 0.01, not \"inf\""},
+      {{"--threshold=", "job"}, 2, "", "kolvex5i-plot: --threshold takes a concentration above 0 such as 0.01, not \"\""},
+      {{"job", "--threshold"}, 2, "", "kolvex5i-plot: --threshold needs a concentration"},
+      {{"--length-unit=", "job"}, 2, "", "kolvex5i-plot: --length-unit takes a unit such as \"m\", not \"\""},
+      {{"--concentration-unit", "mg\tL", "job"}, 2, "", "kolvex5i-plot: --concentration-unit takes a unit such as \"m\", not \"mg\tL\""},
+      {{"--time-unit"}, 2, "", "kolvex5i-plot: --time-unit needs a unit"},
+      {{"--years", "--time-unit", "h", "job"}, 2, "", "kolvex5i-plot: --years shows times in days as years; the time unit \"h\" is not days"},
+      {{"--time-unit=a", "--years", "job"}, 2, "", "kolvex5i-plot: --years shows times in days as years; the time unit \"a\" is not days"},
+      {{"--years=1", "job"}, 2, "", "kolvex5i-plot: unknown option \"--years=1\""},
   };
   for (const auto &c : kCases) {
-    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
     TempDir dir;
     writeFile(dir / "job.INP", kDeck);
     runJob(dir.path(), "job");
@@ -70,8 +86,7 @@ TEST(PlotCommandLine, HelpVersionAndUsageErrors) {
       }
     } else {
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, std::string{c.err} + "\nusage: kolvex5i-plot [--help] [--version] JOBID\n"
-                                             "Try 'kolvex5i-plot --help' for more.\n");
+      EXPECT_EQ(run.err, std::string{c.err} + "\n" + kUsage + "Try 'kolvex5i-plot --help' for more.\n");
     }
     EXPECT_EQ(namesIn(dir.path()), before) << "a picture was written";
   }

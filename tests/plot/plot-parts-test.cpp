@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plot/colour-scale.h"
+#include "plot/job-pictures.h"
 #include "plot/plot-axes.h"
 #include "plot/png-decode.h"
 #include "plot/png-encode.h"
@@ -209,6 +210,67 @@ TEST(SvgText, EscapesAndNumbers) {
                {1e-7, 4, "1e-7"},      {NAN, 4, "NaN"},         {-HUGE_VAL, 4, "-Infinity"},
                {150000, 2, "150000"},  {730, 4, "730"},         {0, 4, "0"}};
   for (const auto &row : kNumbers) EXPECT_EQ(humanNumber(row.value, row.digits), row.want) << row.value;
+}
+
+// The contour runs along the edges between cells at or above the threshold
+// and cells below it, node row 0 at the bottom of the picture; runs along
+// one line join; a value equal to the threshold lies inside, NaN outside;
+// the panel's own edges are never drawn.
+TEST(ThresholdContour, EdgesBetweenCellsAtOrAboveAndBelow) {
+  const struct {
+    const char *what;
+    std::vector<double> values;  // values[i + columns * row], row 0 lowest
+    int columns, rows;
+    const char *want;
+  } kCases[]{
+      {"two cells side by side", {1, 0}, 2, 1, "M10 0v10"},
+      {"one cell", {1}, 1, 1, ""},
+      {"every cell inside", {1, 2, 3, 4}, 2, 2, ""},
+      {"every cell below", {0, 0.49, -1, 0}, 2, 2, ""},
+      {"the lower left cell of four", {1, 0, 0, 0}, 2, 2, "M10 10v10M0 10h10"},
+      {"the upper right cell of four", {0, 0, 0, 1}, 2, 2, "M10 0v10M10 10h10"},
+      {"equal to the threshold is inside", {0.5, 0, 0, 0}, 2, 2, "M10 10v10M0 10h10"},
+      {"NaN is below", {1, NAN, 1, 1}, 2, 2, "M10 10v10M10 10h10"},
+      {"a bottom row joins into one run", {1, 1, 1, 0, 0, 0}, 3, 2, "M0 10h30"},
+      {"a left column joins into one run", {1, 0, 1, 0, 1, 0}, 2, 3, "M10 0v30"},
+      {"a checkerboard", {1, 0, 0, 1}, 2, 2, "M10 0v20M0 10h20"},
+      {"a hole", {1, 1, 1, 1, 0, 1, 1, 1, 1}, 3, 3, "M10 10v10M20 10v10M10 10h10M10 20h10"},
+  };
+  for (const auto &row : kCases) {
+    EXPECT_EQ(thresholdContour(row.values, row.columns, row.rows, 0.5, 0, 0, 10, 10), row.want) << row.what;
+  }
+  // Cells of 3 x 5 pixels from the corner (90, 100).
+  EXPECT_EQ(thresholdContour({1, 0}, 2, 1, 0.5, 90, 100, 3, 5), "M93 100v5");
+  EXPECT_EQ(thresholdContour({1, 0}, 1, 2, 0.5, 90, 100, 3, 5), "M90 105h3");
+}
+
+TEST(TimeTexts, TheFewestDigitsThatReadBack) {
+  PictureOptions days;
+  PictureOptions hours;
+  hours.units.time = "h";
+  PictureOptions years;
+  years.years = true;
+  const struct {
+    double T;
+    const PictureOptions &options;
+    const char *want;
+  } kCases[]{
+      {3652.5, days, "3652.5 d"},
+      {730, days, "730 d"},
+      {0.1, days, "0.1 d"},
+      {1780.4, days, "1780.4 d"},
+      {12345678.5, days, "12345678.5 d"},
+      {36.25, hours, "36.25 h"},
+      {3652.5, years, "10 years (3652.5 d)"},
+      {730, years, "1.99863 years (730 d)"},
+      {365.25, years, "1 year (365.25 d)"},
+      {0, years, "0 years (0 d)"},
+  };
+  for (const auto &row : kCases) EXPECT_EQ(timeText(row.T, row.options), row.want) << row.T;
+  EXPECT_EQ(timeAxisLabel(days), "time (d)");
+  EXPECT_EQ(timeAxisLabel(hours), "time (h)");
+  EXPECT_EQ(timeAxisLabel(years), "time (years)");
+  EXPECT_EQ(axisLabel("x", "ft"), "x (ft)");
 }
 
 TEST(SvgText, ElementsNestAndCloseInOrder) {
