@@ -46,7 +46,7 @@ void writeCurvesCsv(job::ReplacingFile &pending, const job::OpenedJob &job) {
 }
 
 GridCsv::GridCsv(job::ReplacingFile &pending, const job::OpenedJob &job)
-    : file_(pending), grid_(job.grid), floats_(job.distributions->binary) {
+    : file_(pending), grid_(job.grid) {
   for (double x : grid_.X) x_.push_back(shortest(x) + ",");
   for (double y : grid_.Y) y_.push_back(shortest(y) + ",");
   for (double z : grid_.Z) z_.push_back(shortest(z) + ",");
@@ -62,9 +62,13 @@ void GridCsv::put(const job::NodeValues &time) {
     rows_.clear();
     for (std::size_t j = 0; j < NY; ++j) {
       for (std::size_t k = 0; k < NZ; ++k) {
+        // A .UCN value is a float held exactly in its double: the double's
+        // shortest digits read back as that double, which is the float, so
+        // float_precision="round_trip" gives the .UCN and .nc value itself
+        // (the float's own shortest digits, 0.9063495 for
+        // 0.9063494801521301, read back as another double).
         const double c = time.C[i + NX * (j + NY * k)];
-        auto end = floats_ ? std::to_chars(value, value + sizeof value, static_cast<float>(c)).ptr
-                           : std::to_chars(value, value + sizeof value, c).ptr;
+        auto end = std::to_chars(value, value + sizeof value, c).ptr;
         rows_ += T;
         rows_ += x_[i];
         rows_ += y_[j];

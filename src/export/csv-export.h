@@ -8,8 +8,10 @@
 //                                               node, in .ASC order (x
 //                                               outermost, z innermost)
 // Times and coordinates are the deck's; concentrations are what the files
-// hold: .OBS's printed values, .UCN's 4-byte floats (shortest float digits),
-// or .ASC's printed values when there is no .UCN.
+// hold: .OBS's printed values, .UCN's 4-byte floats (the shortest digits of
+// the double that equals the float, 0.9063494801521301, so that a reader's
+// exact parse gives the float's value), or .ASC's printed values when there
+// is no .UCN.
 #pragma once
 
 #include <cstdio>
@@ -55,7 +57,6 @@ class GridCsv {
  private:
   CsvFile file_;
   const job::Grid &grid_;
-  bool floats_;                       // the values are .UCN's 4-byte floats
   std::vector<std::string> x_, y_, z_;  // each coordinate's text, made once
   std::string rows_;                  // one x column of rows, reused
 };

@@ -1,5 +1,5 @@
-// kolvex5i-export: the results of a finished job as NetCDF (CF) and CSV
-// files beside its files. Exit status 0 when every file is written, 1 when a
+// kolvex5i-export: the results of a finished job as NetCDF (CF), CSV and
+// GeoTIFF files beside its files. Exit status 0 when every file is written, 1 when a
 // job file is missing or damaged or an output cannot be written (one line
 // naming the file), 2 for a wrong command line. Nothing is put in place
 // unless everything was written, and then all files together (a
@@ -19,6 +19,7 @@
 
 #include "export/csv-export.h"
 #include "export/export-options.h"
+#include "export/geotiff-export.h"
 #include "export/netcdf-export.h"
 #include "job/companion-command-line.h"
 #include "job/companion-process.h"
@@ -49,19 +50,24 @@ int exportJob(const ExportOptions &options) {
   // at the end.
   ReplacingSet outputs;
   if (job.curves) {
-    if (options.netcdf) writeCurvesNetcdf(outputs.reserve(jobId + "-btc.nc"), job, options.units);
+    if (options.netcdf) writeCurvesNetcdf(outputs.reserve(jobId + "-btc.nc"), job, options);
     if (options.csv) writeCurvesCsv(outputs.add(jobId + "-btc.csv"), job);
   }
+  if (options.geotiff && !job.distributions)
+    throw JobError(job.jobName + ".INP: no distribution time to write as GeoTIFF: the deck asks for none");
   if (job.distributions) {
+    std::optional<GeotiffPlane> tiffs;
+    if (options.geotiff) tiffs.emplace(job, options);
     std::optional<GridNetcdf> nc;
     std::optional<GridCsv> csv;
-    if (options.netcdf) nc.emplace(outputs.reserve(jobId + ".nc"), job, options.units);
+    if (options.netcdf) nc.emplace(outputs.reserve(jobId + ".nc"), job, options);
     if (options.csv) csv.emplace(outputs.add(jobId + "-grid.csv"), job);
     kolvex::job::DistributionStream stream{*job.distributions, job.grid, job.deck};
     kolvex::job::NodeValues time;
     while (stream.next(time)) {
       if (nc) nc->put(time);
       if (csv) csv->put(time);
+      if (tiffs && tiffs->wanted(time)) tiffs->write(outputs.reserve(tiffs->fileName(time)), time);
     }
     if (nc) nc->close();
     if (csv) csv->close();

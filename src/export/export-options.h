@@ -3,13 +3,19 @@
 //   kolvex5i-export --netcdf plume            JOBID.nc and JOBID-btc.nc
 //   kolvex5i-export --csv plume               JOBID-btc.csv and JOBID-grid.csv
 //   kolvex5i-export --netcdf --csv --length-unit ft plume
+//   kolvex5i-export --netcdf --start-date 2019-06-01 plume   times as dates
+//   kolvex5i-export --geotiff --origin 500120,5400300 --azimuth 60 --crs EPSG:32633 plume
+//                                             JOBID-T-zZ.tif, and with --netcdf
+//                                             easting and northing in JOBID.nc
 //   kolvex5i-export --help | --version
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "export/georeference.h"
 #include "job/companion-command-line.h"
 
 namespace kolvex::exporter {
@@ -23,12 +29,23 @@ struct Units {
   std::string concentration = "mg/L";
 };
 
+// The grid on a site map (georeference.h): --origin, --azimuth and --crs.
+struct Georeference {
+  double easting = 0, northing = 0;  // of the source's centre [CRS unit]
+  double azimuth = 0;                // of the flow, +x, clockwise from grid north [degrees]
+  MapCrs crs;
+};
+
 struct ExportOptions {
   using Action = job::CompanionCommandLine::Action;  // kRun: export
   Action action = Action::kRun;
   bool netcdf = false;
   bool csv = false;
+  bool geotiff = false;
   Units units;
+  std::string startDate;               // YYYY-MM-DD, the source's release; "" when not given
+  std::optional<Georeference> place;   // with all three options
+  std::optional<double> plane;         // --plane Z: the z of the GeoTIFFs' plane [L]
   std::string jobId;  // a path without extension: "run/plume"
   std::string error;  // what is wrong, for kUsageError
 };
@@ -36,10 +53,15 @@ struct ExportOptions {
 // The arguments after the program's name, read by the companions' shared
 // command line (job/companion-command-line.h) with this program's options.
 // Its own usage errors: a units option without its text or with an empty one
-// or one holding a control character, and neither --netcdf nor --csv. A
-// unit's bytes that are not UTF-8 become U+FFFD. With --help or --version
-// neither a format nor a JOBID is needed, but a wrong option is still a
-// usage error.
+// or one holding a control character, a unit that UDUNITS does not parse or
+// of the wrong kind (unit-check.h: --length-unit a), no format (--netcdf,
+// --csv, --geotiff), a --start-date that is no date or with a time unit that
+// takes none (time-axis.h), --origin, --azimuth and --crs not all three or
+// with values that are not numbers, a CRS that PROJ does not know or that is
+// not projected (georeference.h), --geotiff without them, --plane without
+// --geotiff. A unit's bytes that are not UTF-8 become U+FFFD (and then no
+// unit). With --help or --version neither a format nor a JOBID is needed,
+// but a wrong option is still a usage error.
 ExportOptions parseExportOptions(std::span<const std::string_view> arguments);
 
 // The texts of --help and --version, and the usage line for errors.

@@ -42,17 +42,22 @@ bool strictlyIncreasing(std::span<const double> times) {
   return true;
 }
 
+std::string evaluationText(const RunInput &deck, job::JobEvaluation evaluation) {
+  // The listing shows the rule as NUMBER OF GAUSS POINTS, or closes with
+  // "ACCURATE EVALUATION, RELATIVE ERROR < 1.000E-09, NGAUSS NOT USED".
+  if (evaluation == job::JobEvaluation::kAccurate)
+    return "accurate evaluation of the time integral (relative error < 1e-9)";
+  return "Gauss-Legendre quadrature with the deck's NGAUSS = " + std::to_string(deck.NGAUSS) + " points";
+}
+
 std::vector<Attribute> fileAttributes(const RunInput &deck, const Domain &domain, const Units &units,
-                                      const std::string &readFrom) {
+                                      const std::string &readFrom, job::JobEvaluation evaluation) {
   const std::string &L = units.length, &T = units.time, &C = units.concentration;
   std::vector<Attribute> attributes{
       {"Conventions", std::string{"CF-1.8"}},
       {"title", deckTitle(deck)},
       {"source", std::string{kExportProgram} + " " + KOLVEX_VERSION + " from the job files " + readFrom},
-      // The program evaluates every concentration with the deck's rule; the
-      // listing shows it as NUMBER OF GAUSS POINTS.
-      {"evaluation", "Gauss-Legendre quadrature with the deck's NGAUSS = " +
-                         std::to_string(deck.NGAUSS) + " points"},
+      {"evaluation", evaluationText(deck, evaluation)},
       {"comment", "The deck holds numbers only; as given when exporting, lengths are in " + L +
                       ", times in " + T + ", concentrations in " + C + " (so V is in " + L + "/" +
                       T + ", DE in " + L + "2/" + T + ", LAMBDA and GAMMA in 1/" + T +

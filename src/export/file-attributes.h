@@ -10,6 +10,7 @@
 #include "driver/run-input.h"
 #include "export/export-options.h"
 #include "export/netcdf-file.h"
+#include "job/job-evaluation.h"
 #include "solution/solution-parameters.h"
 
 namespace kolvex::exporter {
@@ -17,7 +18,10 @@ namespace kolvex::exporter {
 // The global attributes, in this order: Conventions = "CF-1.8", title (the
 // deck's title without its trailing blanks), source (this program, its
 // version and `readFrom`, the job files the values come from, e.g. "case.INP,
-// case.UCN, case.CNF"), evaluation, comment (the units, e.g. "... lengths in m, times in d,
+// case.UCN, case.CNF"), evaluation (how the job's listing says the values
+// were obtained: "Gauss-Legendre quadrature with the deck's NGAUSS = 10
+// points", or for an --accurate job "accurate evaluation of the time
+// integral (relative error < 1e-9)"), comment (the units, e.g. "... lengths in m, times in d,
 // concentrations in mg/L; so V is in m/d, DE in m2/d, LAMBDA and GAMMA in
 // 1/d ..."), then the deck's
 // parameters under their deck names: V, ALPHAL, ..., NGAUSS, NTERMS, ...,
@@ -27,7 +31,11 @@ namespace kolvex::exporter {
 // plane is the deck's THICK, above), and with walls y_domain_low and
 // y_domain_high. No time stamp: the same job gives the same attributes.
 std::vector<Attribute> fileAttributes(const RunInput &deck, const Domain &domain, const Units &units,
-                                      const std::string &readFrom);
+                                      const std::string &readFrom,
+                                      job::JobEvaluation evaluation = job::JobEvaluation::kGaussRule);
+
+// The evaluation attribute's text for a job evaluated by `evaluation`.
+std::string evaluationText(const RunInput &deck, job::JobEvaluation evaluation);
 
 // The deck's title without trailing blanks: "Plume of 1998   " -> "Plume of 1998".
 std::string deckTitle(const RunInput &deck);

@@ -8,6 +8,10 @@
 #include <string>
 
 #include "export/file-attributes.h"
+#include "export/georeference.h"
+#include "export/time-axis.h"
+#include "export/unit-check.h"
+#include "job/result-file-reading.h"
 
 namespace kolvex::exporter {
 
@@ -21,15 +25,40 @@ std::string readFrom(std::initializer_list<std::filesystem::path> files) {
 
 const std::string kElapsed = "time since the source began";
 
+// The time coordinate's attributes: CF units with their calendar, and how
+// the times count.
+std::vector<Attribute> timeAttributes(const ExportOptions &options) {
+  const TimeAxis axis = timeAxisOf(options.units.time, options.startDate);
+  std::vector<Attribute> attributes{{"long_name", kElapsed}};
+  if (!axis.calendar.empty()) attributes.push_back({"standard_name", std::string{"time"}});
+  attributes.push_back({"units", axis.units});
+  if (!axis.calendar.empty()) attributes.push_back({"calendar", axis.calendar});
+  attributes.push_back({"axis", std::string{"T"}});
+  attributes.push_back({"comment", axis.comment});
+  return attributes;
+}
+
+// How the nodes were placed, in the easting's and northing's comment.
+std::string placementComment(const Georeference &place, const Placement &placement, const Units &units) {
+  const std::string s = job::exact(placement.scale);
+  return "The map position of the node (x, y): the source's centre (x = 0, y = 0) at (" +
+         job::exact(place.easting) + ", " + job::exact(place.northing) + ") " + place.crs.unit +
+         " in " + place.crs.id + ", the flow (+x) at azimuth A = " + job::exact(place.azimuth) +
+         " degrees clockwise from grid north, +y 90 degrees counter-clockwise from it; with s = " + s + " " +
+         place.crs.unit + " per " + units.length + ", easting = " + job::exact(place.easting) +
+         " + s (x sin A - y cos A), northing = " + job::exact(place.northing) + " + s (x cos A + y sin A).";
+}
+
 }  // namespace
 
-GridNetcdf::GridNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, const Units &units)
+GridNetcdf::GridNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, const ExportOptions &options)
     : file_(pending),
       NX_(static_cast<std::size_t>(job.grid.NX)),
       NY_(static_cast<std::size_t>(job.grid.NY)),
       NZ_(static_cast<std::size_t>(job.grid.NZ)) {
   const RunInput &deck = job.deck;
   const job::Grid &grid = job.grid;
+  const Units &units = options.units;
   const std::span<const double> times{deck.TIMES.data(), static_cast<std::size_t>(deck.NTIMES)};
   const bool increasing = strictlyIncreasing(times);
   const int timeDim = file_.defineDimension(increasing ? "time" : "record", times.size());
@@ -49,28 +78,65 @@ GridNetcdf::GridNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, c
                                 {"units", L},
                                 {"axis", std::string{"Z"}},
                                 {"positive", std::string{"up"}}};
-  const Attribute timeAttributes[]{
-      {"long_name", kElapsed}, {"units", units.time}, {"axis", std::string{"T"}}};
   std::vector<Attribute> cAttributes{
       {"long_name", std::string{"concentration"}},
       {"units", units.concentration}};
-  if (!increasing) cAttributes.push_back({"coordinates", std::string{"time"}});
+  std::string coordinates = increasing ? "" : "time";
+  if (options.place) {
+    coordinates += coordinates.empty() ? "easting northing" : " easting northing";
+    cAttributes.push_back({"grid_mapping", std::string{"crs: easting northing"}});
+  }
+  if (!coordinates.empty()) cAttributes.push_back({"coordinates", coordinates});
 
   const int x = file_.defineVariable("x", NC_DOUBLE, {xDim}, xAttributes);
   const int y = file_.defineVariable("y", NC_DOUBLE, {yDim}, yAttributes);
   const int z = file_.defineVariable("z", NC_DOUBLE, {zDim}, zAttributes);
-  const int time = file_.defineVariable("time", NC_DOUBLE, {timeDim}, timeAttributes);
+  const int time = file_.defineVariable("time", NC_DOUBLE, {timeDim}, timeAttributes(options));
   concentration_ = file_.defineVariable("concentration", NC_FLOAT, {timeDim, zDim, yDim, xDim}, cAttributes);
+  int easting = -1, northing = -1, crs = -1;
+  std::vector<double> eastings, northings;
+  if (options.place) {
+    const Georeference &place = *options.place;
+    const Placement placement{place.easting, place.northing, place.azimuth,
+                              metresPer(units.length) / place.crs.metresPerUnit};
+    const std::string how = placementComment(place, placement, units);
+    const Attribute eastingAttributes[]{{"standard_name", std::string{"projection_x_coordinate"}},
+                                        {"long_name", std::string{"easting of the node"}},
+                                        {"units", place.crs.unit},
+                                        {"comment", how}};
+    const Attribute northingAttributes[]{{"standard_name", std::string{"projection_y_coordinate"}},
+                                         {"long_name", std::string{"northing of the node"}},
+                                         {"units", place.crs.unit},
+                                         {"comment", how}};
+    const Attribute crsAttributes[]{{"long_name", place.crs.id + ", " + place.crs.name},
+                                    {"crs_wkt", place.crs.wkt}};
+    easting = file_.defineVariable("easting", NC_DOUBLE, {yDim, xDim}, eastingAttributes);
+    northing = file_.defineVariable("northing", NC_DOUBLE, {yDim, xDim}, northingAttributes);
+    crs = file_.defineVariable("crs", NC_INT, {}, crsAttributes);
+    // easting(y, x): x fastest, as the concentrations.
+    for (double Y : grid.Y)
+      for (double X : grid.X) {
+        const MapPoint at = mapPosition(placement, X, Y);
+        eastings.push_back(at.easting);
+        northings.push_back(at.northing);
+      }
+  }
 
   std::string files = job.gridDescription
                           ? readFrom({job.jobName + ".INP", job.distributions->path, *job.gridDescription})
                           : readFrom({job.jobName + ".INP", job.distributions->path});
-  file_.putAttributes(NC_GLOBAL, fileAttributes(deck, job.domain, units, files));
+  file_.putAttributes(NC_GLOBAL, fileAttributes(deck, job.domain, units, files, job.evaluation));
   file_.endDefinitions();
   file_.putAll(x, grid.X);
   file_.putAll(y, grid.Y);
   file_.putAll(z, grid.Z);
   file_.putAll(time, times);
+  if (options.place) {
+    file_.putAll(easting, eastings);
+    file_.putAll(northing, northings);
+    const int none[]{0};
+    file_.putAll(crs, none);
+  }
 }
 
 void GridNetcdf::put(const job::NodeValues &time) {
@@ -90,8 +156,9 @@ void GridNetcdf::put(const job::NodeValues &time) {
   }
 }
 
-void writeCurvesNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, const Units &units) {
+void writeCurvesNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, const ExportOptions &options) {
   const RunInput &deck = job.deck;
+  const Units &units = options.units;
   const job::Curves &curves = *job.curves;
   NetcdfFile file{pending};
   const bool increasing = strictlyIncreasing(curves.T);
@@ -113,8 +180,6 @@ void writeCurvesNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, c
                                 {"units", L},
                                 {"axis", std::string{"Z"}},
                                 {"positive", std::string{"up"}}};
-  const Attribute timeAttributes[]{
-      {"long_name", kElapsed}, {"units", units.time}, {"axis", std::string{"T"}}};
   const Attribute cAttributes[]{
       {"long_name", std::string{"concentration at the observation point"}},
       {"units", units.concentration},
@@ -125,10 +190,10 @@ void writeCurvesNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, c
   const int x = file.defineVariable("station_x", NC_DOUBLE, {stationDim}, xAttributes);
   const int y = file.defineVariable("station_y", NC_DOUBLE, {stationDim}, yAttributes);
   const int z = file.defineVariable("station_z", NC_DOUBLE, {stationDim}, zAttributes);
-  const int time = file.defineVariable("time", NC_DOUBLE, {timeDim}, timeAttributes);
+  const int time = file.defineVariable("time", NC_DOUBLE, {timeDim}, timeAttributes(options));
   const int c = file.defineVariable("btc_concentration", NC_DOUBLE, {stationDim, timeDim}, cAttributes);
 
-  std::vector<Attribute> attributes = fileAttributes(deck, job.domain, units, readFrom({job.jobName + ".INP", job.jobName + ".OBS"}));
+  std::vector<Attribute> attributes = fileAttributes(deck, job.domain, units, readFrom({job.jobName + ".INP", job.jobName + ".OBS"}), job.evaluation);
   attributes.insert(attributes.begin() + 1, {"featureType", std::string{"timeSeries"}});
   file.putAttributes(NC_GLOBAL, attributes);
   file.endDefinitions();

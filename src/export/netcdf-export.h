@@ -9,6 +9,13 @@
 //   JOBID-btc.nc  the breakthrough curves, featureType timeSeries:
 //                 btc_concentration(station, time) as .OBS prints them, at
 //                 station_x, station_y, station_z.
+// Both files' time coordinates are CF times (time-axis.h): "days since
+// DATE", calendar "standard". With a place on the map (--origin, --azimuth,
+// --crs), JOBID.nc also holds easting(y, x) and northing(y, x), the map
+// position of every node, and the CRS's WKT in the variable `crs`, which the
+// concentrations name as grid_mapping = "crs: easting northing": the map
+// coordinates are those auxiliary ones, not the local x and y (a plain
+// grid_mapping would make GDAL read x and y as eastings and northings).
 #pragma once
 
 #include <cstddef>
@@ -22,16 +29,16 @@
 namespace kolvex::exporter {
 
 // JOBID-btc.nc of a job with curves, complete and closed.
-void writeCurvesNetcdf(job::ReplacingFile &file, const job::OpenedJob &job, const Units &units);
+void writeCurvesNetcdf(job::ReplacingFile &file, const job::OpenedJob &job, const ExportOptions &options);
 
 // JOBID.nc, written one distribution time at a time as the job's stream
 // gives them:
-//   GridNetcdf nc{file, job, units};
+//   GridNetcdf nc{file, job, options};
 //   while (stream.next(time)) nc.put(time);
 //   nc.close();
 class GridNetcdf {
  public:
-  GridNetcdf(job::ReplacingFile &file, const job::OpenedJob &job, const Units &units);
+  GridNetcdf(job::ReplacingFile &file, const job::OpenedJob &job, const ExportOptions &options);
   void put(const job::NodeValues &time);
   void close() { file_.close(); }
 
