@@ -4,7 +4,6 @@
 // still written) or for bad input (one line on standard error names the
 // file, line and column; nothing is written), 2 for a wrong command line.
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,18 +11,17 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run.h"
 #include "fit/fit-numbers.h"
 #include "fit/fit-options.h"
 #include "fit/fit-outputs.h"
 #include "fit/fit-solver.h"
 #include "fit/observations.h"
 #include "job/companion-command-line.h"
+#include "job/companion-main.h"
 #include "job/companion-process.h"
 #include "job/job-deck.h"
 #include "job/job-error.h"
 #include "job/replacing-file.h"
-#include "solution/parallel-for.h"
 
 namespace {
 
@@ -32,10 +30,7 @@ using namespace kolvex::fit;
 
 void writeText(std::FILE *to, const std::string &text) { std::fputs(text.c_str(), to); }
 
-int failure(const std::string &message) {
-  writeText(stderr, std::string{kFitProgram} + ": " + message + "\n");
-  return 1;
-}
+int failure(const std::string &message) { return kolvex::job::companionFailure(kFitProgram, message); }
 
 std::string fileText(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
@@ -106,35 +101,6 @@ int main(int argc, char **argv) {
   kolvex::job::startCompanion(kFitProgram);
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const FitOptions options = parseFitOptions(arguments);
-  const std::string program{kFitProgram};
-  using Action = kolvex::job::CompanionCommandLine::Action;
-  switch (options.action) {
-    case Action::kHelp:
-      writeText(stdout, fitHelpText());
-      return kolvex::job::finishStandardOutput(0);
-    case Action::kVersion:
-      writeText(stdout, kolvex::job::companionVersionText(program));
-      return kolvex::job::finishStandardOutput(0);
-    case Action::kUsageError:
-      writeText(stderr, kolvex::job::usageErrorText(program, options.error, fitHelpText()));
-      return 2;
-    case Action::kRun:
-      break;
-  }
-  // The model's values have the run's bits: the same flush-to-zero mode.
-  kolvex::setRunFloatingPointMode();
-  kolvex::limitWorkers(options.threads);
-  int status = 1;
-  try {
-    status = run(options);
-  } catch (const kolvex::job::JobError &error) {
-    status = failure(error.what());
-  } catch (const ObservationError &error) {
-    status = failure(error.what());
-  } catch (const kolvex::job::OutputError &error) {
-    status = failure(error.what());
-  } catch (const std::exception &error) {
-    status = failure(error.what());
-  }
-  return kolvex::job::finishStandardOutput(status);
+  return kolvex::job::runCompanion(kFitProgram, options.action, options.error, fitHelpText(), options.threads,
+                                   [&] { return run(options); });
 }

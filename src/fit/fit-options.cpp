@@ -2,29 +2,22 @@
 #include "fit/fit-options.h"
 
 #include <charconv>
+#include <vector>
+
+#include "job/companion-main.h"
 
 namespace kolvex::fit {
 
-namespace {
-
-template <typename Integer>
-bool integerOf(std::string_view text, Integer &value) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc{} && end == text.data() + text.size();
-}
-
-}  // namespace
-
 FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
   FitOptions options;
-  bool accurate = false, gauss = false;
+  job::EvaluationOptions evaluation;
   auto flag = [](bool &set) {
     return [&set](std::string_view) {
       set = true;
       return std::string{};
     };
   };
-  const job::CompanionOption table[]{
+  std::vector<job::CompanionOption> table{
       {"--observations", "a CSV file",
        [&](std::string_view v) {
          if (v.empty()) return std::string{"--observations needs a CSV file"};
@@ -50,30 +43,19 @@ FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
        }},
       {"--starts", "a count",
        [&](std::string_view v) {
-         if (!integerOf(v, options.starts) || options.starts < 1 || options.starts > 10000)
+         if (!job::wholeNumberOf(v, options.starts) || options.starts < 1 || options.starts > 10000)
            return "--starts takes a count from 1 to 10000, not \"" + std::string{v} + "\"";
          return std::string{};
        }},
       {"--seed", "a number",
        [&](std::string_view v) {
-         if (!integerOf(v, options.seed)) return "--seed takes a whole number >= 0, not \"" + std::string{v} + "\"";
+         if (!job::wholeNumberOf(v, options.seed)) return "--seed takes a whole number >= 0, not \"" + std::string{v} + "\"";
          return std::string{};
        }},
-      {"--accurate", {}, flag(accurate)},
-      {"--gauss-rule", {}, flag(gauss)},
-      {"--threads", "a count",
-       [&](std::string_view v) {
-         if (!integerOf(v, options.threads) || options.threads < 1 || options.threads > 4096)
-           return "--threads takes a count from 1 to 4096, not \"" + std::string{v} + "\"";
-         return std::string{};
-       }},
-      {"--z-domain", "infinite, semi-infinite or finite",
-       [&](std::string_view v) { return job::takeDomainOption("--z-domain", v, options.setting.domain); }},
-      {"--y-domain", "YLOW,YHIGH",
-       [&](std::string_view v) { return job::takeDomainOption("--y-domain", v, options.setting.domain); }},
   };
+  job::addEvaluationOptions(table, evaluation);
   auto complete = [&]() -> std::string {
-    if (accurate && gauss) return "--accurate and --gauss-rule exclude each other";
+    if (std::string conflict = job::evaluationConflict(evaluation); !conflict.empty()) return conflict;
     if (options.observations.empty()) return "say which observations: --observations FILE";
     if (options.evaluate && !options.fits.empty()) return "--evaluate fits nothing: leave out --fit";
     if (!options.evaluate && options.fits.empty())
@@ -84,7 +66,9 @@ FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
   options.action = line.action;
   options.JOBID = line.JOBID;
   options.error = line.error;
-  options.setting.evaluation = gauss ? Evaluation::kGaussRule : Evaluation::kAccurate;
+  options.setting.evaluation = evaluation.gauss ? Evaluation::kGaussRule : Evaluation::kAccurate;
+  options.setting.domain = evaluation.domain;
+  options.threads = evaluation.threads;
   return options;
 }
 

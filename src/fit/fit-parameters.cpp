@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "fit/fit-numbers.h"
+#include "job/job-deck.h"
 
 namespace kolvex::fit {
 
@@ -116,21 +117,7 @@ std::optional<FitRequest> parseFitRequest(std::string_view text, std::string &er
   return request;
 }
 
-double &deckValue(RunInput &deck, std::string_view name) {
-  if (name == "V") return deck.V;
-  if (name == "ALPHAL") return deck.ALPHAL;
-  if (name == "ALPHATH") return deck.ALPHATH;
-  if (name == "ALPHATV") return deck.ALPHATV;
-  if (name == "DE") return deck.DE;
-  if (name == "LAMBDA") return deck.LAMBDA;
-  if (name == "R") return deck.R;
-  if (name == "W") return deck.W;
-  if (name == "Z1") return deck.Z1;
-  if (name == "Z2") return deck.Z2;
-  if (name == "CO") return deck.CO;
-  if (name == "GAMMA") return deck.GAMMA;
-  throw std::invalid_argument("no deck value " + std::string{name});
-}
+double &deckValue(RunInput &deck, std::string_view name) { return job::namedDeckValue(deck, name); }
 
 double deckValue(const RunInput &deck, std::string_view name) {
   return deckValue(const_cast<RunInput &>(deck), name);

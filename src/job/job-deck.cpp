@@ -3,6 +3,7 @@
 // programs' words.
 #include "job/job-deck.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "driver/input-checks.h"
@@ -62,6 +63,23 @@ void checkJobDeck(const fs::path &deckPath, const RunInput &deck, const Domain &
     throw JobError(fileLabel(deckPath) + ": the program refuses this deck (" +
                    std::string{*failure} + "), so a run of it has no results");
   }
+}
+
+double &namedDeckValue(RunInput &deck, std::string_view name) {
+  if (name == "V") return deck.V;
+  if (name == "ALPHAL") return deck.ALPHAL;
+  if (name == "ALPHATH") return deck.ALPHATH;
+  if (name == "ALPHATV") return deck.ALPHATV;
+  if (name == "DE") return deck.DE;
+  if (name == "LAMBDA") return deck.LAMBDA;
+  if (name == "R") return deck.R;
+  if (name == "W") return deck.W;
+  if (name == "Z1") return deck.Z1;
+  if (name == "Z2") return deck.Z2;
+  if (name == "CO") return deck.CO;
+  if (name == "GAMMA") return deck.GAMMA;
+  if (name == "THICK") return deck.THICK;
+  throw std::invalid_argument("no deck value " + std::string{name});
 }
 
 }  // namespace kolvex::job

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "driver/run-input.h"
 #include "job/job-error.h"
@@ -26,5 +27,10 @@ RunInput readJobDeck(const std::filesystem::path &deckPath);
 //   "plume.INP: the program refuses this deck (DX must be > 0), so a run of
 //    it has no results"
 void checkJobDeck(const std::filesystem::path &deckPath, const RunInput &deck, const Domain &domain);
+
+// The deck value called `name`, one of those the calibration and the
+// studies vary: V, ALPHAL, ALPHATH, ALPHATV, DE, LAMBDA, R, W, Z1, Z2, CO,
+// GAMMA and THICK. Throws std::invalid_argument for another name.
+double &namedDeckValue(RunInput &deck, std::string_view name);
 
 }  // namespace kolvex::job

@@ -4,16 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include "job/companion-main.h"
 
 namespace kolvex::uncertainty {
 
 namespace {
-
-template <typename Integer>
-bool integerOf(std::string_view text, Integer &value) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc{} && end == text.data() + text.size();
-}
 
 std::string quoted(std::string_view text) { return "\"" + std::string{text} + "\""; }
 
@@ -31,21 +28,21 @@ std::optional<std::uint64_t> parseByteCount(std::string_view text) {
     if (unit != 1) text.remove_suffix(1);
   }
   std::uint64_t count = 0;
-  if (!integerOf(text, count) || count == 0 || count > std::numeric_limits<std::uint64_t>::max() / unit)
+  if (!job::wholeNumberOf(text, count) || count == 0 || count > std::numeric_limits<std::uint64_t>::max() / unit)
     return std::nullopt;
   return count * unit;
 }
 
 StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
   StudyOptions options;
-  bool accurate = false, gauss = false;
+  job::EvaluationOptions evaluation;
   auto flag = [](bool &set) {
     return [&set](std::string_view) {
       set = true;
       return std::string{};
     };
   };
-  const job::CompanionOption table[]{
+  std::vector<job::CompanionOption> table{
       {"--parameters", "a parameter file or a CSV of parameter sets",
        [&](std::string_view v) {
          if (v.empty()) return std::string{"--parameters needs a file"};
@@ -55,7 +52,7 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
       {"--realizations", "a count",
        [&](std::string_view v) {
          std::size_t n = 0;
-         if (!integerOf(v, n) || n < 2 || n > 100'000'000)
+         if (!job::wholeNumberOf(v, n) || n < 2 || n > 100'000'000)
            return "--realizations takes a count from 2 to 100000000, not " + quoted(v);
          options.realizations = n;
          return std::string{};
@@ -63,7 +60,7 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
       {"--seed", "a number",
        [&](std::string_view v) {
          std::uint64_t seed = 0;
-         if (!integerOf(v, seed)) return "--seed takes a whole number >= 0, not " + quoted(v);
+         if (!job::wholeNumberOf(v, seed)) return "--seed takes a whole number >= 0, not " + quoted(v);
          options.seed = seed;
          return std::string{};
        }},
@@ -89,8 +86,8 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
        [&](std::string_view v) {
          const std::size_t slash = v.find('/');
          std::size_t i = 0, n = 0;
-         if (slash == std::string_view::npos || !integerOf(v.substr(0, slash), i) ||
-             !integerOf(v.substr(slash + 1), n) || n < 1 || n > 100000 || i < 1 || i > n)
+         if (slash == std::string_view::npos || !job::wholeNumberOf(v.substr(0, slash), i) ||
+             !job::wholeNumberOf(v.substr(slash + 1), n) || n < 1 || n > 100000 || i < 1 || i > n)
            return "--shard takes I/N with 1 <= I <= N <= 100000, not " + quoted(v);
          options.shard = i;
          options.shards = n;
@@ -98,14 +95,6 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
          return std::string{};
        }},
       {"--merge", {}, flag(options.merge)},
-      {"--accurate", {}, flag(accurate)},
-      {"--gauss-rule", {}, flag(gauss)},
-      {"--threads", "a count",
-       [&](std::string_view v) {
-         if (!integerOf(v, options.threads) || options.threads < 1 || options.threads > 4096)
-           return "--threads takes a count from 1 to 4096, not " + quoted(v);
-         return std::string{};
-       }},
       {"--memory", "a size in bytes",
        [&](std::string_view v) {
          std::optional<std::uint64_t> bytes = parseByteCount(v);
@@ -113,18 +102,16 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
          options.memory = *bytes;
          return std::string{};
        }},
-      {"--z-domain", "infinite, semi-infinite or finite",
-       [&](std::string_view v) { return job::takeDomainOption("--z-domain", v, options.domain); }},
-      {"--y-domain", "YLOW,YHIGH",
-       [&](std::string_view v) { return job::takeDomainOption("--y-domain", v, options.domain); }},
   };
+  job::addEvaluationOptions(table, evaluation);
   auto complete = [&]() -> std::string {
-    if (accurate && gauss) return "--accurate and --gauss-rule exclude each other";
+    if (std::string conflict = job::evaluationConflict(evaluation); !conflict.empty()) return conflict;
     if (options.merge) {
       // The shards carry every setting: the merge takes none but its memory.
       const bool other = !options.parameters.empty() || options.realizations || options.seed ||
                          options.sampling || options.threshold || options.values || options.sharded ||
-                         accurate || gauss || options.threads != 0 || options.domain.bounded();
+                         evaluation.accurate || evaluation.gauss || evaluation.threads != 0 ||
+                         evaluation.domain.bounded();
       if (other) return "--merge takes the shards' settings from the shards: give only --memory and the JOBID";
       return {};
     }
@@ -135,7 +122,9 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
   options.action = line.action;
   options.JOBID = line.JOBID;
   options.error = line.error;
-  options.accurate = !gauss;
+  options.accurate = !evaluation.gauss;
+  options.domain = evaluation.domain;
+  options.threads = evaluation.threads;
   return options;
 }
 

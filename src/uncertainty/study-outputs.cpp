@@ -45,7 +45,7 @@ std::string percentilesText(const std::array<double, kPercentiles.size()> &p) {
 }
 
 std::string proportionText(const Proportion &p) {
-  return rounded(p.fraction, 3) + " (95 % interval " + rounded(p.low, 3) + " to " + rounded(p.high, 3) + ", " +
+  return rounded(p.fraction) + " (95 % interval " + rounded(p.low) + " to " + rounded(p.high) + ", " +
          std::to_string(p.count) + " of " + std::to_string(p.of) + ")";
 }
 

@@ -253,22 +253,7 @@ bool isParameterTable(std::string_view text) {
   return false;
 }
 
-double &variedValue(RunInput &deck, std::string_view name) {
-  if (name == "V") return deck.V;
-  if (name == "ALPHAL") return deck.ALPHAL;
-  if (name == "ALPHATH") return deck.ALPHATH;
-  if (name == "ALPHATV") return deck.ALPHATV;
-  if (name == "DE") return deck.DE;
-  if (name == "LAMBDA") return deck.LAMBDA;
-  if (name == "R") return deck.R;
-  if (name == "W") return deck.W;
-  if (name == "Z1") return deck.Z1;
-  if (name == "Z2") return deck.Z2;
-  if (name == "CO") return deck.CO;
-  if (name == "GAMMA") return deck.GAMMA;
-  if (name == "THICK") return deck.THICK;
-  throw std::invalid_argument("not a varied deck value: " + std::string{name});
-}
+double &variedValue(RunInput &deck, std::string_view name) { return job::namedDeckValue(deck, name); }
 
 Study setUpStudy(const std::string &JOBID, const StudySettings &settings) {
   Study study;

@@ -2,7 +2,6 @@
 // bad input or too many refused realisations (one line on standard error,
 // nothing written), 2 a wrong command line.
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,11 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run.h"
+#include "job/companion-main.h"
 #include "job/companion-process.h"
-#include "job/job-error.h"
 #include "job/replacing-file.h"
-#include "solution/parallel-for.h"
 #include "uncertainty/shard-file.h"
 #include "uncertainty/study-evaluation.h"
 #include "uncertainty/study-merge.h"
@@ -29,10 +26,7 @@ using namespace kolvex::uncertainty;
 
 void writeText(std::FILE *to, const std::string &text) { std::fputs(text.c_str(), to); }
 
-int failure(const std::string &message) {
-  writeText(stderr, std::string{kUncertaintyProgram} + ": " + message + "\n");
-  return 1;
-}
+int failure(const std::string &message) { return kolvex::job::companionFailure(kUncertaintyProgram, message); }
 
 std::string megabytes(std::uint64_t bytes) {
   char text[32];
@@ -126,35 +120,6 @@ int main(int argc, char **argv) {
   kolvex::job::startCompanion(kUncertaintyProgram);
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const StudyOptions options = parseStudyOptions(arguments);
-  const std::string program{kUncertaintyProgram};
-  using Action = kolvex::job::CompanionCommandLine::Action;
-  switch (options.action) {
-    case Action::kHelp:
-      writeText(stdout, studyHelpText());
-      return kolvex::job::finishStandardOutput(0);
-    case Action::kVersion:
-      writeText(stdout, kolvex::job::companionVersionText(program));
-      return kolvex::job::finishStandardOutput(0);
-    case Action::kUsageError:
-      writeText(stderr, kolvex::job::usageErrorText(program, options.error, studyHelpText()));
-      return 2;
-    case Action::kRun:
-      break;
-  }
-  // The values have the program's own bits: the same flush-to-zero mode.
-  kolvex::setRunFloatingPointMode();
-  kolvex::limitWorkers(options.threads);
-  int status = 1;
-  try {
-    status = run(options);
-  } catch (const StudyError &error) {
-    status = failure(error.what());
-  } catch (const kolvex::job::JobError &error) {
-    status = failure(error.what());
-  } catch (const kolvex::job::OutputError &error) {
-    status = failure(error.what());
-  } catch (const std::exception &error) {
-    status = failure(error.what());
-  }
-  return kolvex::job::finishStandardOutput(status);
+  return kolvex::job::runCompanion(kUncertaintyProgram, options.action, options.error, studyHelpText(),
+                                   options.threads, [&] { return run(options); });
 }

@@ -1,0 +1,46 @@
+// The end of the command line shared by the companions that evaluate the
+// model (calibration, Monte Carlo): --help and --version on standard
+// output, a usage error on standard error with exit status 2, and the
+// program's work in the run's floating-point mode on at most `threads`
+// workers, any error it throws (a job that does not read, an output that
+// cannot be written, bad input) one line on standard error with exit
+// status 1.
+#pragma once
+
+#include <charconv>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "job/companion-command-line.h"
+#include "solution/solution-parameters.h"
+
+namespace kolvex::job {
+
+int runCompanion(std::string_view program, CompanionCommandLine::Action action, std::string_view usageError,
+                 const std::string &helpText, unsigned threads, const std::function<int()> &work);
+
+// "<program>: <message>" on standard error; returns 1.
+int companionFailure(std::string_view program, const std::string &message);
+
+// A whole number written in full: "12" but not "", "+12", "1e3" or "12x".
+template <typename Integer>
+bool wholeNumberOf(std::string_view text, Integer &value) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc{} && end == text.data() + text.size();
+}
+
+// The options of the model's evaluation that these companions share:
+// --accurate (the default) or --gauss-rule, --threads N, and the no-flux
+// boundaries as the main program takes them.
+struct EvaluationOptions {
+  bool accurate = false, gauss = false;
+  unsigned threads = 0;
+  Domain domain;
+};
+void addEvaluationOptions(std::vector<CompanionOption> &table, EvaluationOptions &options);
+// "--accurate and --gauss-rule exclude each other", or "".
+std::string evaluationConflict(const EvaluationOptions &options);
+
+}  // namespace kolvex::job
