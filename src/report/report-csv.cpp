@@ -3,8 +3,11 @@
 // times; max_rule_error the relative difference itself, not a percentage.
 #include "report/report-csv.h"
 
+#include <filesystem>
 #include <optional>
 
+#include "driver/job-files.h"
+#include "job/job-domain.h"
 #include "report/report-numbers.h"
 
 namespace kolvex::report {
@@ -17,15 +20,52 @@ std::string ruleField(const std::optional<RuleError> &rule) {
   return rule && rule->compared > 0 ? shortest(rule->relative) : "";
 }
 
-}  // namespace
+// The deck's values from V to GAMMA that shape the solution, THICK (the top
+// plane of a finite domain) and NGAUSS (the rule) among them; NTERMS, which
+// the program only lists, is left out. The evaluation and the domain are
+// named as the main program's options name them.
+constexpr std::string_view kDeckColumns =
+    ",V,ALPHAL,ALPHATH,ALPHATV,DE,THICK,LAMBDA,R,NGAUSS,W,Z1,Z2,CO,GAMMA,evaluation,z_domain,"
+    "y_domain_low,y_domain_high";
 
-std::string pointsCsvHeader() {
-  return "job,point,x,y,z,peak,peak_time,first_time_above,last_time_above,last_value,max_rule_error\n";
+std::string deckFields(const RunInput &deck, const JobRun &run) {
+  std::string fields;
+  for (double value :
+       {deck.V, deck.ALPHAL, deck.ALPHATH, deck.ALPHATV, deck.DE, deck.THICK, deck.LAMBDA, deck.R})
+    fields += "," + shortest(value);
+  fields += "," + std::to_string(deck.NGAUSS);
+  for (double value : {deck.W, deck.Z1, deck.Z2, deck.CO, deck.GAMMA}) fields += "," + shortest(value);
+  fields += run.evaluation == job::JobEvaluation::kAccurate ? ",accurate" : ",gauss-rule";
+  fields += "," + job::zDomainName(run.domain.z);
+  if (run.domain.walls)
+    fields += "," + shortest(run.domain.YLOW) + "," + shortest(run.domain.YHIGH);
+  else
+    fields += ",,";
+  return fields;
 }
 
-std::string distributionsCsvHeader() {
+std::string rowEnd(const JobReport &report, const std::optional<JobRun> &run) {
+  return (run ? deckFields(report.deck, *run) : std::string{}) + "\n";
+}
+
+std::string headerEnd(bool withDeck) { return (withDeck ? std::string{kDeckColumns} : std::string{}) + "\n"; }
+
+}  // namespace
+
+JobRun jobRunOf(const JobReport &report) {
+  const std::filesystem::path listing{jobFileName(report.jobId, ".LST")};
+  return JobRun{job::evaluationOf(listing), job::readJobDomain(listing, report.deck)};
+}
+
+std::string pointsCsvHeader(bool withDeck) {
+  return "job,point,x,y,z,peak,peak_time,first_time_above,last_time_above,last_value,max_rule_error" +
+         headerEnd(withDeck);
+}
+
+std::string distributionsCsvHeader(bool withDeck) {
   return "job,time,max,max_x,max_y,max_z,nodes_above,x_min,x_max,y_min,y_max,z_min,z_max,reaches_edge,"
-         "max_rule_error\n";
+         "max_rule_error" +
+         headerEnd(withDeck);
 }
 
 std::string csvField(std::string_view text) {
@@ -38,7 +78,7 @@ std::string csvField(std::string_view text) {
   return quoted + "\"";
 }
 
-std::string pointsCsvRows(const JobReport &report) {
+std::string pointsCsvRows(const JobReport &report, const std::optional<JobRun> &run) {
   const std::string job = csvField(report.jobId);
   std::string rows;
   for (std::size_t p = 0; p < report.points.size(); ++p) {
@@ -46,12 +86,12 @@ std::string pointsCsvRows(const JobReport &report) {
     rows += job + "," + std::to_string(p + 1) + "," + shortest(s.x) + "," + shortest(s.y) + "," +
             shortest(s.z) + "," + shortest(s.peak) + "," + optionalNumber(s.peakTime) + "," +
             optionalNumber(s.firstTimeAbove) + "," + optionalNumber(s.lastTimeAbove) + "," +
-            shortest(s.lastValue) + "," + ruleField(report.points[p].rule) + "\n";
+            shortest(s.lastValue) + "," + ruleField(report.points[p].rule) + rowEnd(report, run);
   }
   return rows;
 }
 
-std::string distributionsCsvRows(const JobReport &report) {
+std::string distributionsCsvRows(const JobReport &report, const std::optional<JobRun> &run) {
   const std::string job = csvField(report.jobId);
   std::string rows;
   for (const DistributionReport &d : report.distributions) {
@@ -75,7 +115,7 @@ std::string distributionsCsvRows(const JobReport &report) {
     } else {
       row += ",,,,,,,,";
     }
-    rows += row + ruleField(d.rule) + "\n";
+    rows += row + ruleField(d.rule) + rowEnd(report, run);
   }
   return rows;
 }

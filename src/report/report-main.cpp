@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,16 +35,18 @@ bool reportOne(const ReportOptions &options, const std::string &jobId, bool firs
     const ReportParts parts{options.output != Output::kDistributionsCsv, options.output != Output::kPointsCsv};
     const JobReport report = reportJob(jobId, options.threshold, parts);
     const std::vector<std::string> warnings = warningsOf(report);
+    std::optional<JobRun> run;
+    if (options.withDeck) run = jobRunOf(report);
     switch (options.output) {
       case Output::kText:
         writeText(stdout, (first ? "" : "\n") + reportText(report, warnings));
         kolvex::job::flushStandardOutput();
         return true;
       case Output::kPointsCsv:
-        writeText(stdout, pointsCsvRows(report));
+        writeText(stdout, pointsCsvRows(report, run));
         break;
       case Output::kDistributionsCsv:
-        writeText(stdout, distributionsCsvRows(report));
+        writeText(stdout, distributionsCsvRows(report, run));
         break;
     }
     kolvex::job::flushStandardOutput();
@@ -85,8 +88,9 @@ int main(int argc, char **argv) {
   }
   // The rule's values must have the run's bits: the same flush-to-zero mode.
   kolvex::setRunFloatingPointMode();
-  if (options.output == Output::kPointsCsv) writeText(stdout, pointsCsvHeader());
-  if (options.output == Output::kDistributionsCsv) writeText(stdout, distributionsCsvHeader());
+  if (options.output == Output::kPointsCsv) writeText(stdout, pointsCsvHeader(options.withDeck));
+  if (options.output == Output::kDistributionsCsv)
+    writeText(stdout, distributionsCsvHeader(options.withDeck));
   bool allRead = true;
   bool first = true;
   for (const std::string &jobId : options.jobIds) {

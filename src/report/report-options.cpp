@@ -49,8 +49,20 @@ ReportOptions parseReportOptions(std::span<const std::string_view> arguments) {
          haveTable = true;
          return std::string{};
        }},
+      {"--with-deck", {},
+       [&](std::string_view) {
+         options.withDeck = true;
+         return std::string{};
+       }},
   };
-  const job::CompanionCommandLine line = job::parseCompanionCommandLine(arguments, {table, true, {}});
+  // The deck's columns belong to the tables; the text report names the job,
+  // whose deck is beside it.
+  auto complete = [&]() -> std::string {
+    if (options.withDeck && !haveTable)
+      return std::string{"--with-deck adds columns to a table: give --csv=points or --csv=distributions too"};
+    return {};
+  };
+  const job::CompanionCommandLine line = job::parseCompanionCommandLine(arguments, {table, true, complete});
   options.action = line.action;
   options.jobIds = line.JOBIDs;
   options.error = line.error;
@@ -59,7 +71,7 @@ ReportOptions parseReportOptions(std::span<const std::string_view> arguments) {
 
 std::string reportUsageLine() {
   return "usage: " + std::string{kReportProgram} +
-         " [--threshold C] [--csv=points|--csv=distributions] JOBID...\n";
+         " [--threshold C] [--csv=points|--csv=distributions [--with-deck]] JOBID...\n";
 }
 
 std::string reportHelpText() {
@@ -82,6 +94,9 @@ std::string reportHelpText() {
          "                       job,time,max,max_x,max_y,max_z,nodes_above,x_min,x_max,\n"
          "                       y_min,y_max,z_min,z_max,reaches_edge,max_rule_error\n"
          "                       (warnings then go to standard error)\n"
+         "  --with-deck          after those columns, the job's deck values and how it\n"
+         "                       was run: V,ALPHAL,ALPHATH,ALPHATV,DE,THICK,LAMBDA,R,\n"
+         "                       NGAUSS,W,Z1,Z2,CO,GAMMA,evaluation,z_domain,y_low,y_high\n"
          "  --help               this text\n"
          "  --version            the program's version\n"
          "\n"

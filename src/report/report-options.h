@@ -4,6 +4,7 @@
 //   kolvex5i-report --threshold 0.01 plume     with the times and extents above 0.01
 //   kolvex5i-report --csv=points run*/case     one CSV table, a row per job and point
 //   kolvex5i-report --csv=distributions --threshold=0.01 plume
+//   kolvex5i-report --csv=points --with-deck sweep/*   with the deck's values on every row
 //   kolvex5i-report --help | --version
 #pragma once
 
@@ -25,6 +26,7 @@ struct ReportOptions {
   Action action = Action::kRun;
   std::optional<double> threshold;  // --threshold C: a concentration > 0 [M/L3]
   Output output = Output::kText;
+  bool withDeck = false;            // --with-deck: the deck's values after the table's columns
   std::vector<std::string> jobIds;  // paths without extension, in the order given
   std::string error;                // what is wrong, for kUsageError
 };
@@ -34,7 +36,8 @@ struct ReportOptions {
 // with this program's options. Its own usage errors: --threshold without a
 // value, or one that is not a finite number > 0 ("0.01", "1e-3" and "5" are;
 // "0", "-1", "1,5", "nan" are not); --csv without a value or with another
-// than points or distributions, or given twice with different values. With
+// than points or distributions, or given twice with different values;
+// --with-deck without --csv (the text report already shows the deck). With
 // --help or --version no JOBID is needed, but a wrong option is still a
 // usage error.
 ReportOptions parseReportOptions(std::span<const std::string_view> arguments);

@@ -3,7 +3,8 @@
 # the architecture and the shared libraries the programs need (found by
 # dpkg-shlibdeps), holds the programs, their manual pages and the
 # documentation under /usr, and, unpacked with dpkg -x into a scratch root,
-# runs the example job as the build's program does.
+# runs the example job as the build's program does, and a deck that the
+# packaged kolvex5i-sweep writes.
 #   debian-package-test.sh BUILD_DIR PROGRAM VERSION "COMPANION ..."
 set -euo pipefail
 build=$1 program=$2 version=$3 companions=$4
@@ -25,6 +26,8 @@ depends=$(field Depends)
 libraries=(libc6 libstdc++6 libgcc-s1)
 [[ " $companions " == *" kolvex5i-plot "* ]] && libraries+=(zlib1g)
 [[ " $companions " == *" kolvex5i-export "* ]] && libraries+=(libnetcdf)
+# A script's interpreter, which dpkg-shlibdeps cannot see.
+[[ " $companions " == *" kolvex5i-sweep "* ]] && libraries+=(python3)
 names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
 for library in "${libraries[@]}"; do
   # The name itself, or with the soname's number after it (libnetcdf19).
@@ -59,5 +62,13 @@ for file in console plume.LST plume.OBS plume.CNF plume.MSH plume.ASC plume.UCN;
 done
 if [[ " $companions " == *" kolvex5i-plot "* ]]; then
   (cd "$scratch/job" && "$root/usr/bin/kolvex5i-plot" plume >/dev/null) || fail "kolvex5i-plot from the package failed"
+fi
+if [[ " $companions " == *" kolvex5i-sweep "* ]]; then
+  [ "$("$root/usr/bin/kolvex5i-sweep" --version)" = "kolvex5i-sweep $version" ] ||
+    fail "kolvex5i-sweep from the package does not show version $version"
+  "$root/usr/bin/kolvex5i-sweep" --help | grep -q '^usage: kolvex5i-sweep' || fail "kolvex5i-sweep --help failed"
+  (cd "$scratch/job" && "$root/usr/bin/kolvex5i-sweep" plume.INP sweep GAMMA=0,1e-3 >/dev/null &&
+    "$root/usr/bin/$program" --quiet sweep/gamma1e-3 >/dev/null) ||
+    fail "kolvex5i-sweep from the package wrote no deck that the packaged $program runs"
 fi
 echo "$(basename "$deb"): Depends: $depends; the example job ran from the unpacked package"

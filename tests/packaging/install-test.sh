@@ -2,8 +2,8 @@
 # `cmake --install` of the build into a scratch prefix installs exactly the
 # main program, the companions, a manual page for each, the README and the
 # example deck; from there every program shows the project's version, the
-# example job runs and writes the same bytes as the build's own program, and
-# kolvex5i-plot draws it.
+# example job runs and writes the same bytes as the build's own program,
+# kolvex5i-plot draws it, and kolvex5i-sweep writes decks of it that run.
 #   install-test.sh BUILD_DIR PROGRAM VERSION "COMPANION ..."
 set -euo pipefail
 build=$1 program=$2 version=$3 companions=$4
@@ -49,5 +49,18 @@ if [[ " $companions " == *" kolvex5i-plot "* ]]; then
     head -c 5 "$scratch/installed/$picture" | grep -q '<?xml' || fail "no picture $picture"
     grep -q "wrote $picture" "$scratch/installed/plot.out" || fail "kolvex5i-plot does not name $picture"
   done
+fi
+if [[ " $companions " == *" kolvex5i-sweep "* ]]; then
+  # The installed script, by its shebang's python3: its help, and a study of
+  # two decks from the installed example deck that the installed program runs.
+  "$prefix/bin/kolvex5i-sweep" --help | grep -q '^usage: kolvex5i-sweep TEMPLATE DIR' ||
+    fail "kolvex5i-sweep --help does not show its usage"
+  (cd "$scratch/installed" && "$prefix/bin/kolvex5i-sweep" plume.INP sweep V=0.1,0.2 ALPHATH=V*2 >jobs) ||
+    fail "the installed kolvex5i-sweep failed on the example deck"
+  [ "$(cat "$scratch/installed/jobs")" = "sweep/v0.1
+sweep/v0.2" ] || fail "kolvex5i-sweep wrote $(cat "$scratch/installed/jobs")"
+  (cd "$scratch/installed" && "$prefix/bin/$program" --quiet sweep/v0.2 >/dev/null) ||
+    fail "the installed $program failed on a deck of kolvex5i-sweep"
+  grep -q '0.4 *ALPHATH' "$scratch/installed/sweep/v0.2.INP" || fail "the deck sweep/v0.2 lacks ALPHATH 0.4"
 fi
 echo "installed into a scratch prefix: $(echo "$got" | wc -l) files; version $version; example job run and drawn"

@@ -39,6 +39,28 @@ TEST(ReportOptions, WhatEachLineAsksFor) {
   }
 }
 
+// The deck's columns go with either table, the option before or after it.
+TEST(ReportOptions, WithDeck) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Output output;
+    bool withDeck;
+  } kCases[]{
+      {{"--csv=points", "--with-deck", "a"}, Output::kPointsCsv, true},
+      {{"--with-deck", "a", "--csv", "distributions"}, Output::kDistributionsCsv, true},
+      {{"--with-deck", "--with-deck", "--csv=points", "a"}, Output::kPointsCsv, true},
+      {{"--csv=points", "a"}, Output::kPointsCsv, false},
+      {{"--", "--with-deck", "--csv=points"}, Output::kText, false},  // two JOBIDs
+  };
+  for (const auto &row : kCases) {
+    const ReportOptions options = parseReportOptions(row.arguments);
+    SCOPED_TRACE(std::string{row.arguments[0]});
+    EXPECT_EQ(options.action, Action::kRun) << options.error;
+    EXPECT_EQ(options.output, row.output);
+    EXPECT_EQ(options.withDeck, row.withDeck);
+  }
+}
+
 TEST(ReportOptions, UsageErrors) {
   static const std::string kNoBlank(80, 'j');
   const struct {
@@ -62,6 +84,10 @@ TEST(ReportOptions, UsageErrors) {
       {{"--xml", "a"}, "unknown option \"--xml\""},
       {{"--thresholds=1", "a"}, "unknown option \"--thresholds=1\""},
       {{"--help", "--xml"}, "unknown option \"--xml\""},
+      {{"--with-deck", "a"}, "--with-deck adds columns to a table: give --csv=points or --csv=distributions too"},
+      {{"--threshold=1", "--with-deck", "a", "b"},
+       "--with-deck adds columns to a table: give --csv=points or --csv=distributions too"},
+      {{"--with-deck=yes", "--csv=points", "a"}, "unknown option \"--with-deck=yes\""},
       {{"a", std::string_view{kNoBlank}}, "a JOBID of 80 characters without a blank names no job: the main "
                                           "program's base name of it is empty"},
   };

@@ -115,6 +115,42 @@ TEST(ReportCsv, RowsWithAndWithoutAThreshold) {
             "plume,1460,83.3125,0,-5,0,,,,,,,,,1e-12\n");
 }
 
+// Every row of either table goes on with the deck's values and how the job
+// was run; the header names them once, after the table's own columns.
+TEST(ReportCsv, DeckColumns) {
+  const std::string kDeck =
+      "V,ALPHAL,ALPHATH,ALPHATV,DE,THICK,LAMBDA,R,NGAUSS,W,Z1,Z2,CO,GAMMA,evaluation,z_domain,y_domain_low,"
+      "y_domain_high\n";
+  EXPECT_EQ(pointsCsvHeader(true),
+            "job,point,x,y,z,peak,peak_time,first_time_above,last_time_above,last_value,max_rule_error," + kDeck);
+  EXPECT_EQ(distributionsCsvHeader(true),
+            "job,time,max,max_x,max_y,max_z,nodes_above,x_min,x_max,y_min,y_max,z_min,z_max,reaches_edge,"
+            "max_rule_error," +
+                kDeck);
+  JobReport r = handMade(std::nullopt);
+  r.jobId = "plume";
+  r.distributions.resize(1);
+  RunInput &d = r.deck;
+  d.V = 0.1, d.ALPHAL = 5, d.ALPHATH = 0.5, d.ALPHATV = 0.05, d.DE = 1e-5, d.THICK = 20, d.LAMBDA = 5e-4;
+  d.R = 1.2, d.NGAUSS = 104, d.NTERMS = 50, d.W = 10, d.Z1 = 2, d.Z2 = 6, d.CO = 100, d.GAMMA = 0.1 + 0.2;
+  const struct {
+    JobRun run;
+    const char *fields;
+  } kCases[]{
+      {JobRun{}, "0.1,5,0.5,0.05,1e-05,20,5e-04,1.2,104,10,2,6,100,0.30000000000000004,gauss-rule,infinite,,"},
+      {JobRun{job::JobEvaluation::kAccurate, Domain{ZDomain::kSemiInfinite, 0, false, 0, 0}},
+       "0.1,5,0.5,0.05,1e-05,20,5e-04,1.2,104,10,2,6,100,0.30000000000000004,accurate,semi-infinite,,"},
+      {JobRun{job::JobEvaluation::kGaussRule, Domain{ZDomain::kFinite, 20, true, -40, 37.5}},
+       "0.1,5,0.5,0.05,1e-05,20,5e-04,1.2,104,10,2,6,100,0.30000000000000004,gauss-rule,finite,-40,37.5"},
+  };
+  for (const auto &row : kCases) {
+    const std::string fields = row.fields;
+    EXPECT_EQ(pointsCsvRows(r, row.run), "plume,1,50,0,2.5,0.125,3.65,,,0.0625,2.5e-07," + fields +
+                                             "\nplume,2,1000,-5,0,0,0,,,0,0.9999," + fields + "\n");
+    EXPECT_EQ(distributionsCsvRows(r, row.run), "plume,365,83.3125,0,-5,0,,,,,,,,,1e-12," + fields + "\n");
+  }
+}
+
 TEST(ReportWarnings, InWords) {
   const std::vector<std::string> warnings = warningsOf(handMade(0.1));
   const std::vector<std::string> want{
