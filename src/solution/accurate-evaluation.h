@@ -29,12 +29,18 @@
 //   SolutionParameters p;  p.VR = 0.1; p.DXR = 1; p.DYR = 0.1; p.DZR = 0.01;
 //   p.HALFW = 10; p.Z1 = 0; p.Z2 = 5;
 //   double CN = accurateConcentration(p, 50, 0, 2.5, 500);
-//   // CN = 0.34873412414588584 (the integral: 0.348734124145885723...)
+//   // CN = 0.34873412414588584 (the integral: 0.348734124145885736...)
 //   std::vector<double> x{25, 50}, y{0, 15}, z{2.5};
 //   std::vector<double> C(4);
 //   evaluateGridAccurately(p, 500, x, y, z, 100.0, C.data());
 //   // C[1] == 100.0 * CN exactly; C[3] = 10.676417624284911 (x 50, y 15;
-//   // the integral: 100 * 0.106764176242849073...)
+//   // the integral: 100 * 0.106764176242849080...)
+//
+// The integrals quoted are those of the parameters' doubles (VR the double
+// nearest 0.1, DZR the double nearest 0.01), as p holds them, computed by
+// tools/accurate-references.py's integrand in 30 digits; with the decimals
+// 0.1 and 0.01 the integrals are 0.348734124145885723... and
+// 100 * 0.106764176242849073..., apart from these in the 17th digit.
 #pragma once
 
 #include <cstddef>
