@@ -1,16 +1,17 @@
 #!/bin/bash
 # A parameter study on a Slurm cluster: one array task per deck of sweep/,
 # each running one job of the program on one CPU. The decks come from
-# make-decks beside this script; the report is a job of its own, started
+# kolvex5i-sweep (make-decks beside this script); the report is a job of its own, started
 # when every task has ended well.
 #
 # From the directory that holds sweep/ (a file system the nodes share), with
 # kolvex5i64 and kolvex5i-report on PATH:
 #
-#   examples/sweep/make-decks sweep "$(LC_ALL=C seq -s ' ' 0.02 0.02 0.4)" "$(LC_ALL=C seq -s ' ' 1 10)"
+#   kolvex5i-sweep plume.INP sweep V="$(LC_ALL=C seq -s ' ' 0.02 0.02 0.4)" \
+#     ALPHAL="$(seq -s ' ' 1 10)" ALPHATH=ALPHAL/10 ALPHATV=ALPHAL/100 > jobs
 #   array=$(sbatch --parsable --array=0-199 examples/sweep/sweep.sbatch)
 #   sbatch --dependency=afterok:$array --output=study.log \
-#     --wrap 'kolvex5i-report --csv=points $(ls sweep/*.INP | sed "s/\.INP\$//") > study.csv'
+#     --wrap 'kolvex5i-report --csv=points --with-deck $(cat jobs) > study.csv'
 #
 # --array runs from 0 to the number of decks less one (200 decks: 0-199);
 # append %N (0-199%50) to run at most N at a time. A task's standard output
