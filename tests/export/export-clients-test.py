@@ -5,11 +5,14 @@ One job per call: the job is laid out in a temporary directory from a
 conformance case (its deck and expected result files, or a changed deck run
 by the built program), exported with --netcdf --csv, and then
   - `ncdump -h` must show the dimensions, variables and attributes;
-  - xarray, with CF decoding, must give the .UCN floats node for node (bit
-    for bit), or the .ASC values when there is no .UCN, the .OBS values point
-    for point, and coordinates on the deck's grid;
+  - xarray, with CF decoding (but the times as the numbers the files hold:
+    export-map-clients-test.py decodes them as dates), must give the .UCN
+    floats node for node (bit for bit), or the .ASC values when there is no
+    .UCN, the .OBS values point for point, and coordinates on the deck's
+    grid;
   - pandas must read both CSV files with exactly the expected columns, rows
-    and values;
+    and values: read with float_precision="round_trip", each grid
+    concentration is exactly the .UCN float's double;
   - both NetCDF files must name the job's no-flux boundaries, as its
     listing gives them, in their global attributes.
 The result files are read here with nothing of the program: records, fixed
@@ -70,6 +73,10 @@ JOBS = {
 }
 
 UNBOUNDED = dict(z_domain="infinite")
+
+# The CF spelling of the time units these jobs use; no --start-date is
+# given, so the date is the nominal one.
+TIME_UNITS = {"d": "days", "h": "hours"}
 
 
 def fail(message):
@@ -234,7 +241,7 @@ def check_about_the_job(ds, directory, read_from, attributes, domain):
 def check_grid(directory, units, record, attributes, domain):
     L, T, C = units
     nc = os.path.join(directory, "case.nc")
-    ds = xr.open_dataset(nc)  # CF decoding
+    ds = xr.open_dataset(nc, decode_times=False)  # CF decoding, times as numbers
     nx, ny, nz, nt = ds.sizes["x"], ds.sizes["y"], ds.sizes["z"], ds.concentration.shape[0]
     times_increasing = not record
     tdim = "record" if record else "time"
@@ -246,7 +253,8 @@ def check_grid(directory, units, record, attributes, domain):
         "\tdouble x(x) ;", "\tdouble y(y) ;", "\tdouble z(z) ;", f"\tdouble time({tdim}) ;",
         f"\tfloat concentration({tdim}, z, y, x) ;",
         '\t\tx:axis = "X" ;', '\t\ty:axis = "Y" ;', '\t\tz:axis = "Z" ;', '\t\tz:positive = "up" ;',
-        f'\t\tx:units = "{L}" ;', f'\t\ttime:units = "{T}" ;', f'\t\tconcentration:units = "{C}" ;',
+        f'\t\tx:units = "{L}" ;', f'\t\ttime:units = "{TIME_UNITS[T]} since 1970-01-01" ;',
+        '\t\ttime:calendar = "standard" ;', f'\t\tconcentration:units = "{C}" ;',
         '\t\t:Conventions = "CF-1.8" ;',
     ], "case.nc")
     for name in ["concentration:long_name", ":title", ":source", ":evaluation", ":V", ":ALPHAL",
@@ -310,7 +318,9 @@ def check_grid(directory, units, record, attributes, domain):
     in_asc_order = np.array([want_values[n].transpose(2, 1, 0).ravel() for n in range(nt)]).ravel()
     got = df.concentration.values.astype(float)
     if has_ucn:
-        check(same_bits(got.astype(np.float32), in_asc_order), "CSV concentrations are not .UCN's floats")
+        # Exactly the float's value, not a double that rounds to it.
+        check(np.array_equal(got, in_asc_order.astype(np.float64), equal_nan=True),
+              "CSV concentrations read with round_trip are not exactly .UCN's floats")
     else:
         check(np.array_equal(got, in_asc_order, equal_nan=True), "CSV concentrations are not .ASC's")
     print(f"case.nc and case-grid.csv: {nt} times of {nx} x {ny} x {nz} nodes as the files hold them")
@@ -319,7 +329,7 @@ def check_grid(directory, units, record, attributes, domain):
 def check_curves(directory, units, stations, attributes, domain):
     L, T, C = units
     nc = os.path.join(directory, "case-btc.nc")
-    ds = xr.open_dataset(nc)
+    ds = xr.open_dataset(nc, decode_times=False)
     nobs, nbtc = ds.sizes["station"], ds.btc_concentration.shape[1]
     tdim = "time"  # curve times always increase in these jobs
     header = ncdump_header(nc)
@@ -329,6 +339,7 @@ def check_curves(directory, units, stations, attributes, domain):
         "\tdouble station_z(station) ;", f"\tdouble time({tdim}) ;",
         f"\tdouble btc_concentration(station, {tdim}) ;",
         '\t\tstation:cf_role = "timeseries_id" ;', '\t\tstation_z:positive = "up" ;',
+        f'\t\ttime:units = "{TIME_UNITS[T]} since 1970-01-01" ;', '\t\ttime:calendar = "standard" ;',
         f'\t\tbtc_concentration:units = "{C}" ;', f'\t\tstation_x:units = "{L}" ;',
         '\t\t:Conventions = "CF-1.8" ;', '\t\t:featureType = "timeSeries" ;',
     ], "case-btc.nc")

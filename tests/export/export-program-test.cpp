@@ -58,7 +58,20 @@ TEST(ExportProgram, CommandLineAlone) {
   } kCases[]{
       {{"--help"}, 0, exporter::exportHelpText(), ""},
       {{"--version"}, 0, std::string{"kolvex5i-export "} + KOLVEX_VERSION + "\n", ""},
-      {{}, 2, "", "kolvex5i-export: say what to write: --netcdf, --csv or both\n" + usage + tryHelp},
+      {{}, 2, "", "kolvex5i-export: say what to write: --netcdf, --csv, --geotiff or several\n" + usage + tryHelp},
+      // The units, the date and the place are checked before any job is
+      // read: usage errors, as every other input of the command line.
+      {{"--netcdf", "--length-unit", "banana", "case"}, 2, "",
+       "kolvex5i-export: --length-unit \"banana\" is no unit that UDUNITS knows (such as m, ft or km)\n" + usage +
+           tryHelp},
+      {{"--netcdf", "--length-unit", "a", "case"}, 2, "",
+       "kolvex5i-export: --length-unit \"a\" is not a length: UDUNITS reads it as 100 meter²\n" + usage + tryHelp},
+      {{"--netcdf", "--time-unit", "yr", "--start-date", "2019-06-01", "case"}, 2, "",
+       "kolvex5i-export: --start-date needs times in d, h, min or s (the units that CF readers make dates of), not "
+       "in \"yr\"\n" + usage + tryHelp},
+      {{"--geotiff", "--origin", "15.1,48.2", "--azimuth", "60", "--crs", "EPSG:4326", "case"}, 2, "",
+       "kolvex5i-export: --crs EPSG:4326 (WGS 84) is a geographic CRS, in degrees of latitude and longitude: give "
+       "a projected CRS of the site, such as its UTM zone\n" + usage + tryHelp},
       {{"--netcdf", "a", "b"}, 2, "", "kolvex5i-export: one JOBID only, but \"b\" follows \"a\"\n" + usage + tryHelp},
       {{"--xml", "case"}, 2, "", "kolvex5i-export: unknown option \"--xml\"\n" + usage + tryHelp},
       {{"--csv", std::string(80, 'j')}, 2, "",
@@ -88,6 +101,23 @@ TEST(ExportProgram, WritesWhatTheJobHasBesideIt) {
       {"v_grid_x_single", {"--netcdf", "--csv", "case"}, {"case.nc", "case-grid.csv"}},  // distributions only
       {"job_subdirectory", {"--csv", "--netcdf", "sub/run7"},
        {"sub/run7-btc.nc", "sub/run7-btc.csv", "sub/run7.nc", "sub/run7-grid.csv"}},
+      // A GeoTIFF per distribution time, in the deck's order, of the plane
+      // nearest the source's middle (v_mixed_04: source from z = 1 to 11,
+      // planes 1, 6.33, 11.66, 16.99), or of --plane.
+      {"v_mixed_04", {"--geotiff", "--origin=500000,5400000", "--azimuth=60", "--crs=EPSG:32633", "case"},
+       {"case-1780-z6.33.tif"}},
+      {"v_mixed_04",
+       {"--geotiff", "--netcdf", "--origin=500000,5400000", "--azimuth=60", "--crs=EPSG:32633", "--plane=16.99",
+        "case"},
+       {"case-btc.nc", "case.nc", "case-1780-z16.99.tif"}},
+      {"job_subdirectory", {"--geotiff", "--origin=0,0", "--azimuth=0", "--crs=EPSG:32633", "sub/run7"},
+       {"sub/run7-100-z2.5.tif"}},
+      // Ten times out of order; source from z = 2.5 to 12.5, planes 2.5,
+      // 6.88, 11.26, ...
+      {"v_mixed_06", {"--geotiff", "--origin=0,0", "--azimuth=0", "--crs=EPSG:32633", "case"},
+       {"case-169-z6.88.tif", "case-130-z6.88.tif", "case-41.9-z6.88.tif", "case-87.9-z6.88.tif",
+        "case-79.9-z6.88.tif", "case-40.1-z6.88.tif", "case-173-z6.88.tif", "case-121-z6.88.tif",
+        "case-60.2-z6.88.tif", "case-99.8-z6.88.tif"}},
   };
   for (const auto &row : kCases) {
     SCOPED_TRACE(row.caseName);
@@ -146,6 +176,9 @@ TEST(ExportProgram, AFailureNamesTheFileAndLeavesNothingNew) {
          writeFile(d / "case.UCN", ucn + ucn.substr(0, 700));
        },
        "case.UCN, record 101 (byte 7000): a record beyond the deck's 10 distribution times"},
+      {"a plane the grid does not have",
+       {"--netcdf", "--geotiff", "--origin=0,0", "--azimuth=0", "--crs=EPSG:32633", "--plane=3", "case"},
+       [](const fs::path &) {}, "case.INP: no grid plane at z = 3 (--plane): the planes run from z = 2.5 to 20.02 by DZ 4.38"},
       // The files of an export are one set: the earlier ones all stay.
       {"an output that cannot be put in place", {"--netcdf", "--csv", "case"},
        [](const fs::path &d) {
@@ -238,17 +271,57 @@ TEST(ExportProgram, TheJobsDomainIsAnAttributeOfBothFiles) {
   }
 }
 
+TEST(ExportProgram, TheEvaluationIsTheListings) {
+  // v_mixed_04 (NGAUSS 10) run by the program with its deck's rule and with
+  // --accurate: the same deck, labelled as the listing says.
+  const struct {
+    std::vector<std::string> options;
+    const char *evaluation;
+  } kCases[]{
+      {{}, "Gauss-Legendre quadrature with the deck's NGAUSS = 10 points"},
+      {{"--accurate"}, "accurate evaluation of the time integral (relative error < 1e-9)"},
+  };
+  for (const auto &row : kCases) {
+    SCOPED_TRACE(row.evaluation);
+    TempDir dir;
+    fs::copy_file(conformance::casesDirectory() / "v_mixed_04" / "deck.INP", dir / "case.INP");
+    Program program = builtProgram();
+    program.arguments = row.options;
+    program.arguments.push_back("case");
+    ASSERT_EQ(runProgramWithin(program, dir.path(), "", std::chrono::minutes(5)).run.status, 0);
+    const ProgramRun run = exportIn(dir.path(), {"--netcdf", "case"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char *name : {"case.nc", "case-btc.nc"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(GlobalAttributes{dir / name}.text("evaluation"), row.evaluation);
+    }
+  }
+}
+
+TEST(ExportProgram, AGeotiffNeedsDistributions) {
+  TempDir dir;
+  layOutCase(dir.path(), "v_nobs9");  // curves only
+  const std::vector<std::string> before = filesIn(dir.path());
+  const ProgramRun run =
+      exportIn(dir.path(), {"--netcdf", "--geotiff", "--origin=0,0", "--azimuth=0", "--crs=EPSG:32633", "case"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "kolvex5i-export: case.INP: no distribution time to write as GeoTIFF: the deck asks for none\n");
+  EXPECT_EQ(filesIn(dir.path()), before);
+}
+
 TEST(ExportProgram, TheSameJobGivesTheSameBytes) {
   // Two exports a second apart in different directories: a time stamp or
   // the directory's name in a file would show.
   TempDir first, second;
   layOutCase(first.path(), "v_mixed_06");
   layOutCase(second.path(), "v_mixed_06");
-  const std::vector<std::string> arguments{"--netcdf", "--csv", "case"};
+  const std::vector<std::string> arguments{"--netcdf", "--csv", "--geotiff", "--origin=500000,5400000",
+                                          "--azimuth=60", "--crs=EPSG:32633", "case"};
   ASSERT_EQ(exportIn(first.path(), arguments).status, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   ASSERT_EQ(exportIn(second.path(), arguments).status, 0);
-  for (const char *name : {"case.nc", "case-btc.nc", "case-grid.csv", "case-btc.csv"}) {
+  for (const char *name : {"case.nc", "case-btc.nc", "case-grid.csv", "case-btc.csv", "case-41.9-z6.88.tif"}) {
     const std::string bytes = readFile(first / name);
     EXPECT_GT(bytes.size(), 100u) << name;
     EXPECT_TRUE(bytes == readFile(second / name)) << name << " differs";
@@ -513,7 +586,7 @@ TEST(ExportHostile, TextThatIsNotUtf8BecomesTheReplacementCharacter) {
   Program program = builtProgram();
   program.arguments = {"case"};
   ASSERT_EQ(runProgramWithin(program, dir.path(), "", std::chrono::minutes(5)).run.status, 0);
-  const ProgramRun run = exportIn(dir.path(), {"--netcdf", "--length-unit=\xB5m", "case"});
+  const ProgramRun run = exportIn(dir.path(), {"--netcdf", "--length-unit=\xC2\xB5m", "case"});
   ASSERT_EQ(run.status, 0) << run.err;
   const GlobalAttributes file{dir / "case.nc"};
   EXPECT_EQ(file.text("title"), "Caf\xEF\xBF\xBD plume \xC3\xA9t\xEF\xBF\xBD \xEF\xBF\xBD");
@@ -523,7 +596,12 @@ TEST(ExportHostile, TextThatIsNotUtf8BecomesTheReplacementCharacter) {
   ASSERT_EQ(nc_inq_attlen(file.id, x, "units", &length), NC_NOERR);
   std::string units(length, '\0');
   ASSERT_EQ(nc_get_att_text(file.id, x, "units", units.data()), NC_NOERR);
-  EXPECT_EQ(units, "\xEF\xBF\xBDm");
+  EXPECT_EQ(units, "\xC2\xB5m");
+  // A unit in Latin-1 becomes U+FFFD, which no unit is: a usage error.
+  const ProgramRun latin1 = exportIn(dir.path(), {"--netcdf", "--length-unit=\xB5m", "case"});
+  EXPECT_EQ(latin1.status, 2);
+  EXPECT_EQ(latin1.err.substr(0, latin1.err.find('\n')),
+            "kolvex5i-export: --length-unit \"\xEF\xBF\xBDm\" is no unit that UDUNITS knows (such as m, ft or km)");
 }
 
 }  // namespace
