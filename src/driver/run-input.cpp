@@ -2,6 +2,9 @@
 #include "driver/run-input.h"
 
 #include <algorithm>
+#include <type_traits>
+
+#include "driver/deck-read-hint.h"
 
 namespace kolvex {
 
@@ -15,30 +18,54 @@ class DeckReader {
       : deck_(deck), suspects_(suspects) {}
 
   void title(std::string &TITLE) {
-    if (error_) return;
+    if (skipped(kTextRead)) return;
     if (std::optional<ReadFailure> failure = textRead(deck_, TITLE, 80))
-      error_ = DeckReadError{std::move(*failure), "the title"};
+      fail(std::move(*failure), "the title");
+    previous_ = kTextRead;
   }
 
   template <typename... Items>
   void line(std::string_view reading, Items &...items) {
-    if (error_) return;
+    constexpr ReadKind kind = (std::is_same_v<Items, std::int32_t> && ...) ? kIntegerRead : kRealRead;
+    if (skipped(kind)) return;
     FreeFormRead read{deck_};
     (read.next(items), ...);
-    finish(read, reading);
+    finish(read, reading, kind);
   }
 
   // A read statement built by the caller, ended here.
-  void finish(FreeFormRead &read, std::string_view reading) {
+  void finish(FreeFormRead &read, std::string_view reading, ReadKind kind) {
     noteDecimalComma(read);
-    if (std::optional<ReadFailure> failure = read.end())
-      error_ = DeckReadError{std::move(*failure), std::string{reading}};
+    if (std::optional<ReadFailure> failure = read.end()) fail(std::move(*failure), reading);
+    previous_ = kind;
+  }
+
+  // The count just read decides whether reads of `kind` follow (NOBS: the
+  // observation points; NTIMES: the times): when its read failed, a read of
+  // that kind may be the next one, whatever else the deck then reads.
+  void countOf(ReadKind kind) {
+    if (error_ && justFailed_) error_->after |= kind;
   }
 
   bool failed() const { return error_.has_value(); }
   std::optional<DeckReadError> error() && { return std::move(error_); }
 
  private:
+  void fail(ReadFailure failure, std::string_view reading) {
+    error_ = DeckReadError{std::move(failure), std::string{reading}, previous_, 0};
+    justFailed_ = true;
+  }
+
+  // After a failure every later read is skipped; the first of them is the
+  // read after the failed one.
+  bool skipped(ReadKind kind) {
+    justFailed_ = false;
+    if (!error_) return false;
+    if (!afterSeen_) error_->after |= kind;
+    afterSeen_ = true;
+    return true;
+  }
+
   // The remark a read skips is the rest of its last line; right after a
   // number, a comma and a digit there is most likely a decimal comma.
   void noteDecimalComma(const FreeFormRead &read) {
@@ -54,6 +81,9 @@ class DeckReader {
   InputFile &deck_;
   std::vector<DecimalCommaSuspect> *suspects_;
   std::optional<DeckReadError> error_;
+  unsigned previous_ = 0;   // the kind of the last read made
+  bool justFailed_ = false;  // the last read made is the failed one
+  bool afterSeen_ = false;   // the read after the failed one was met
 };
 
 // Deck text in a message: at most 40 characters, bytes that are no printable
@@ -99,6 +129,7 @@ std::optional<DeckReadError> readDeck(InputFile &deck, RunInput &in,
   read.line("CO", in.CO);
   read.line("GAMMA", in.GAMMA);
   read.line("NOBS", in.NOBS);
+  read.countOf(kRealRead);
   // Points beyond the tenth are still read, so that the later reads stay in
   // step with the deck; the observation checks refuse them afterwards.
   for (std::int32_t i = 0; i < in.NOBS && !read.failed(); ++i) {
@@ -118,6 +149,7 @@ std::optional<DeckReadError> readDeck(InputFile &deck, RunInput &in,
   }
   if (in.NOBS >= 1) read.line("tMIN, tMAX and DELt", in.tMIN, in.tMAX, in.DELt);
   read.line("NTIMES", in.NTIMES);
+  read.countOf(kRealRead);
   if (in.NTIMES >= 1 && !read.failed()) {
     // All NTIMES values in one read; only the first ten are kept. The rest
     // are skipped, not stored one by one: NTIMES may be 2147483647 with one
@@ -126,7 +158,7 @@ std::optional<DeckReadError> readDeck(InputFile &deck, RunInput &in,
     const std::int32_t kept = std::min(in.NTIMES, kMaxTimes);
     for (std::int32_t i = 0; i < kept; ++i) times.next(in.TIMES[static_cast<std::size_t>(i)]);
     times.skip(in.NTIMES - kept);
-    read.finish(times, "the distribution times");
+    read.finish(times, "the distribution times", kRealRead);
     read.line("XMIN, XMAX and DX", in.XMIN, in.XMAX, in.DX);
     read.line("YMIN, YMAX and DY", in.YMIN, in.YMAX, in.DY);
     read.line("ZMIN, ZMAX and DZ", in.ZMIN, in.ZMAX, in.DZ);
@@ -146,8 +178,11 @@ std::string deckPlaceLine(const DeckReadError &error) {
            ": the line is longer than 16 MiB";
   }
   if (f.number == 59 || f.number == 64) {
-    return "kolvex5i: line " + std::to_string(f.line) + " of the deck, reading " + error.reading +
-           ": \"" + shownText(f.text) + "\"";
+    std::string line = "kolvex5i: line " + std::to_string(f.line) + " of the deck, reading " +
+                       error.reading + ": \"" + shownText(f.text) + "\"";
+    if (const std::string_view hint = readHint(f.text, error.before, error.after); !hint.empty())
+      line += "; " + std::string{hint};
+    return line;
   }
   return {};
 }

@@ -51,6 +51,10 @@ struct RunInput {
 struct DeckReadError {
   ReadFailure failure;
   std::string reading;
+  // The kinds of value (deck-read-hint.h) of the read before the failed one
+  // and of the read that would have come after it: several bits where the
+  // failed count decides (after NOBS an observation point or NTIMES).
+  unsigned before = 0, after = 0;
 };
 
 // A read whose skipped remark starts, right after a comma, with a digit: most
@@ -72,6 +76,9 @@ struct DecimalCommaSuspect {
 //   kolvex5i: line 7 of the deck, reading DE: "1.0E-5x"
 //   kolvex5i: the deck ends after line 21, reading NOBS
 //   kolvex5i: line 3 of the deck, reading V: the line is longer than 16 MiB
+// A value that the next read would take, or the read before, ends the line
+// with a question (deck-read-hint.h):
+//   kolvex5i: line 12 of the deck, reading NTERMS: "10.0"; is a line missing above?
 // Empty for a failure that has no place in the deck (39, a refused read).
 std::string deckPlaceLine(const DeckReadError &error);
 

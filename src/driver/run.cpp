@@ -6,6 +6,7 @@
 #include <xmmintrin.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -13,6 +14,8 @@
 #include "driver/job-files.h"
 #include "driver/listing.h"
 #include "driver/run-input.h"
+#include "driver/run-notes.h"
+#include "driver/written-values.h"
 #include "output/breakthrough-curves.h"
 #include "output/distributions.h"
 #include "output/grid-description.h"
@@ -40,6 +43,31 @@ void stopOnFailure(const CheckFailure &failure) {
 
 void stopOnFailure(const std::optional<ReadFailure> &failure, const InputFile &input) {
   if (failure) reportRunTimeError(failure->number, input);
+}
+
+// Static: the note must outlive runJob's frame, since the end of the run
+// reads it from the termination module's hook.
+std::string missingRule;
+
+// The quadrature's report for an NGAUSS without a rule is the only ending
+// with status 1 while the phases run (its limits are 0 and t^(1/4) with
+// t > 0, so neither of DGAUSS's other reports can come first): after it,
+// once every unit is closed, the note goes to standard error. Every other
+// ending returns from the hook and goes on as without one.
+void missingRuleHook(int status) {
+  if (status != 1) return;
+  const std::string line = missingRule + "\r\n";
+  for (std::string_view rest = line; !rest.empty();) {
+    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  std::_Exit(status);
+}
+
+void armMissingRuleNote(std::optional<std::string> note) {
+  missingRule = note.value_or(std::string{});
+  setEndOfRunHook(note ? missingRuleHook : nullptr);
 }
 
 }  // namespace
@@ -85,8 +113,13 @@ void runJob(const RunOptions &options) {
   freeFormWrite(console);
 
   std::string base = baseName(JOBID);
+  if (std::optional<std::string> note = jobIdBlankNote(JOBID)) writeErrorLine(*note);
   static JobFiles files;  // closed by whichever way the run ends
-  files.INP.open(kUnitINP, jobFileName(base, ".INP"));
+  const std::string deckName = jobFileName(base, ".INP");
+  if (const int number = files.INP.tryOpen(kUnitINP, deckName); number != 0) {
+    const std::optional<std::string> note = number == 29 ? deckExtensionNote(base) : std::nullopt;
+    reportRunTimeError(number, kUnitINP, fullPathOf(deckName), note.value_or(std::string{}));
+  }
   files.LST.open(kUnitLST, jobFileName(base, ".LST"));
   // One run of a job at a time: a second run of the same JOBID in the same
   // directory stops here, before it writes anything. A listing that is no
@@ -154,6 +187,10 @@ void runJob(const RunOptions &options) {
   SolutionParameters parameters = deriveSolutionParameters(input);
   parameters.domain = domain;
 
+  // A deck's NGAUSS without a rule ends the run at the first value that
+  // needs the rule, with the quadrature's report on standard output; the
+  // note after it says what to do.
+  armMissingRuleNote(missingRuleNote(input, evaluation));
   NonFiniteValues notFinite;
   if (input.NOBS >= 1) {
     curves.parameters = parameters;
@@ -171,9 +208,18 @@ void runJob(const RunOptions &options) {
     distributions.progress = !options.quiet;
     notFinite.add(runDistributions(files.ASC, files.UCN, grid, *stores, distributions));
   }
+  armMissingRuleNote(std::nullopt);
   // Every file is written as it would be; a concentration that is no number
-  // still makes the run a failed one.
-  if (notFinite.count > 0) stopWithFailedResults(nonFiniteMessage(notFinite));
+  // still makes the run a failed one. The notes follow the closing line, one
+  // CR LF line each, as the closing line itself is written.
+  if (notFinite.count > 0) {
+    std::string text = nonFiniteMessage(notFinite);
+    for (const std::string &note : nonFiniteNotes(input, evaluation)) text += "\r\n" + note;
+    stopWithFailedResults(text);
+  }
+  if (input.CO > 0.0 && everyValueBelow(base, input, 1.0e-30 * input.CO)) {
+    for (const std::string &line : zeroRunLines(input)) writeErrorLine(line);
+  }
   stopRun();
 }
 

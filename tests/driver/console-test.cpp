@@ -123,7 +123,7 @@ std::vector<std::string> startThen(std::vector<std::string> more) {
 Deck curveDeck() {
   Deck deck;
   deck.value["Z1"] = "1.0";
-  deck.observations = "1\n50.0 0.0 2.5\n0.0 10.0 5.0\n";
+  deck.observations = "1\n5.0 0.0 2.5\n0.0 10.0 5.0\n";
   deck.distributions = "0\n";
   return deck;
 }

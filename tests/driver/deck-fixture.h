@@ -15,7 +15,9 @@ struct Deck {
       {"NGAUSS", "20"},  {"NTERMS", "50"},   {"W", "20.0"},      {"Z1", "0.0"},
       {"Z2", "5.0"},     {"CO", "100.0"},    {"GAMMA", "0.0"},
   };
-  std::string observations = "1\n50.0 0.0 2.5\n0.0 10.0 5.0\n";  // NOBS, points, window
+  // NOBS, points, window: a point the plume reaches by the curve times (one
+  // at x 50 would see only zeros, a run the program warns about).
+  std::string observations = "1\n5.0 0.0 2.5\n0.0 10.0 5.0\n";
   std::string distributions = "1\n500.0\n0.0 10.0 10.0\n-10.0 10.0 10.0\n0.0 5.0 5.0\n";
 
   std::string text() const {

@@ -31,12 +31,12 @@ TEST(DeckWarnings, ADecimalCommaIsReadByTheRulesAndWarnedAbout) {
       {"LAMBDA 1,9E-3", [](Deck &d) { d.value["LAMBDA"] = "1,9E-3"; },
        "kolvex5i: warning: line 8 of the deck: \"1,9E-3\" was read as 1 and \",9E-3 ...\" "
        "skipped; the decimal separator is \".\"\r\n"},
-      {"an observation line 150,0 0,0 1,0",
-       [](Deck &d) { d.observations = "1\n150,0 0,0 1,0\n0.0 10.0 5.0\n"; },
+      {"an observation line 5,0 0,0 1,0",
+       [](Deck &d) { d.observations = "1\n5,0 0,0 1,0\n0.0 10.0 5.0\n"; },
        "kolvex5i: warning: line 18 of the deck: \"0,0\" was read as 0 and \",0 ...\" skipped; "
        "the decimal separator is \".\"\r\n"},
       {"commas between values that are all read",
-       [](Deck &d) { d.observations = "1\n50.0,0.0,2.5\n0.0,10.0,5.0\n"; }, ""},
+       [](Deck &d) { d.observations = "1\n5.0,0.0,2.5\n0.0,10.0,5.0\n"; }, ""},
       {"a comma before a word", [](Deck &d) { d.value["V"] = "0.1,velocity"; }, ""},
   };
   for (const auto &c : kCases) {

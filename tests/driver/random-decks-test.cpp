@@ -160,11 +160,22 @@ TEST_P(RandomDecks, StopWithAMessageOrGiveFiniteValuesThatAreNotNegative) {
     }
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ++complete;
-    EXPECT_EQ(run.run.err, "");
-    // NOBS is line 17 of the deck: the title, then fifteen values.
+    // Nothing on standard error but, for a run of zeros whose deck shows a
+    // cause, the warnings on it; and then every value is one of no size.
+    const bool zeros = run.run.err.starts_with("kolvex5i: warning: every concentration written is 0");
+    if (zeros) {
+      for (std::size_t at = 0; at < run.run.err.size(); at = run.run.err.find('\n', at) + 1)
+        EXPECT_EQ(run.run.err.compare(at, 19, "kolvex5i: warning: "), 0) << run.run.err;
+    } else {
+      EXPECT_EQ(run.run.err, "");
+    }
+    // NOBS is line 17 of the deck: the title, then fifteen values; CO line 15.
     std::istringstream lines(deck);
-    std::string NOBS;
-    for (int k = 0; k < 17; ++k) std::getline(lines, NOBS);
+    std::string NOBS, CO;
+    for (int k = 0; k < 17; ++k) {
+      std::getline(lines, NOBS);
+      if (k == 14) CO = NOBS;
+    }
     const std::vector<double> values = resultValues(dir.path(), std::stoi(NOBS));
     ASSERT_FALSE(values.empty());
     double largest = 0.0, smallest = 0.0;
@@ -174,6 +185,9 @@ TEST_P(RandomDecks, StopWithAMessageOrGiveFiniteValuesThatAreNotNegative) {
       smallest = std::min(smallest, v);
     }
     EXPECT_GE(smallest, -1e-12 * largest) << "largest " << largest;
+    if (zeros) {
+      EXPECT_LT(std::max(largest, -smallest), 1e-30 * std::stod(CO)) << "warned of zeros";
+    }
   }
   // The draw reaches both outcomes often enough to mean something.
   EXPECT_GT(stopped, 25);

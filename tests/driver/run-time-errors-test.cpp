@@ -131,7 +131,10 @@ void runCase(const ErrorCase &c) {
        "kolvex5i: the deck ends after line 20, reading the distribution times\r\n"},
       {"59: a word where a number belongs",
        "kolvex5i: line 5 of the deck, reading ALPHATV: \"one-tenth\"\r\n"},
-      {"64: a point in a count", "kolvex5i: line 10 of the deck, reading NGAUSS: \"20.0\"\r\n"},
+      // A real where the count is read, after the real R and before the
+      // count NTERMS: what R's line given twice would leave.
+      {"64: a point in a count",
+       "kolvex5i: line 10 of the deck, reading NGAUSS: \"20.0\"; is a line repeated above?\r\n"},
   };
   const auto place = kDeckPlace.find(c.name);
   EXPECT_EQ(run.run.err, reportLine(c.number, c.unit, fs::canonical(dir.path()) / c.file) +
