@@ -108,13 +108,9 @@ void drawThreshold(SvgDocument &svg, const Panel &panel, double y, std::string_v
 void drawLegend(SvgDocument &svg, const RunInput &deck, double top, const PictureOptions &options) {
   svg.open("g", {{"id", "legend"}, {"font-size", "12"}});
   const std::string heading = "observation point: x, y, z (" + options.units.length + ")";
-  if (textOverflows(heading, 12, kLegendRight - kLegendLeft)) {
-    svg.text(kLegendLeft, top + 4, heading, {{"font-weight", "bold"},
-                                              {"textLength", coordinate(kLegendRight - kLegendLeft)},
-                                              {"lengthAdjust", "spacingAndGlyphs"}});
-  } else {
-    svg.text(kLegendLeft, top + 4, heading, {{"font-weight", "bold"}});
-  }
+  svg.text(kLegendLeft, top + 4, heading,
+           {{"id", "legend-heading"}, {"font-weight", "bold"},
+            {"font-size", coordinate(fittingFontSize(heading, 12, kLegendRight - kLegendLeft))}});
   for (int i = 0; i < deck.NOBS; ++i) {
     double y = top + 28 + 22 * i;
     const char *colour = kCurveColours[static_cast<std::size_t>(i) % kCurveColours.size()];
@@ -181,6 +177,14 @@ std::string timeText(double T, const PictureOptions &options) {
   if (!options.years) return days;
   const std::string years = humanNumber(T / kDaysPerYear, 6);
   return years + (years == "1" ? " year (" : " years (") + days + ")";
+}
+
+double fittingFontSize(std::string_view text, double fontSize, double width) {
+  // Characters, not bytes: a UTF-8 sequence is one glyph.
+  const auto glyphs = std::count_if(text.begin(), text.end(),
+                                    [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  if (glyphs == 0) return fontSize;
+  return std::min(fontSize, width / (0.65 * static_cast<double>(glyphs)));
 }
 
 bool textOverflows(std::string_view text, double fontSize, double width) {

@@ -88,5 +88,10 @@ std::string deckTitle(const RunInput &deck);
 // Text for a box `width` wide: an attribute list that squeezes the text into
 // the box when a rough estimate of its length at `fontSize` says it overflows.
 bool textOverflows(std::string_view text, double fontSize, double width);
+// The font size at most `fontSize` at which a rough estimate of the text's
+// length (bold glyphs included) fits `width`: a long unit in a legend's
+// heading shrinks rather than leaving the picture, in renderers that
+// ignore textLength as well. 10 characters fit 100 at 12; 40 at 3.85.
+double fittingFontSize(std::string_view text, double fontSize, double width);
 
 }  // namespace kolvex::plot

@@ -181,12 +181,9 @@ void drawLegend(SvgDocument &svg, double left, const LogColourScale &scale,
   svg.open("g", {{"id", "legend"}, {"font-size", "12"}});
   const double top = kFirstPanelTop;
   const std::string heading = axisLabel("concentration", options.units.concentration);
-  if (textOverflows(heading, 12, kLegendRoom - 10)) {
-    svg.text(left, top - 22, heading, {{"font-weight", "bold"}, {"textLength", coordinate(kLegendRoom - 10)},
-                                       {"lengthAdjust", "spacingAndGlyphs"}});
-  } else {
-    svg.text(left, top - 22, heading, {{"font-weight", "bold"}});
-  }
+  svg.text(left, top - 22, heading,
+           {{"id", "legend-heading"}, {"font-weight", "bold"},
+            {"font-size", coordinate(fittingFontSize(heading, 12, kLegendRoom - 10))}});
   double below = top;
   if (scale.hasPositive()) {
     const int bins = scale.bins();
@@ -243,13 +240,9 @@ void drawLegend(SvgDocument &svg, double left, const LogColourScale &scale,
     svg.leaf("line", {{"x1", coordinate(left)}, {"y1", y}, {"x2", coordinate(left + kBarWidth)},
                       {"y2", y}, {"stroke", kContourColour}, {"stroke-width", coordinate(kContourWidth)}});
     const std::string label = "standard: " + job::exact(*options.threshold) + " " + options.units.concentration;
-    const double room = kLegendRoom - kBarWidth - 18;
-    if (textOverflows(label, 12, room)) {
-      svg.text(left + kBarWidth + 8, below + 11, label,
-               {{"id", "legend-threshold"}, {"textLength", coordinate(room)}, {"lengthAdjust", "spacingAndGlyphs"}});
-    } else {
-      svg.text(left + kBarWidth + 8, below + 11, label, {{"id", "legend-threshold"}});
-    }
+    svg.text(left + kBarWidth + 8, below + 11, label,
+             {{"id", "legend-threshold"},
+              {"font-size", coordinate(fittingFontSize(label, 12, kLegendRoom - kBarWidth - 18))}});
     svg.text(left + kBarWidth + 8, below + 26, "cells at or above it lie inside",
              {{"font-size", "11"}, {"fill", "#444"}});
   }

@@ -273,6 +273,21 @@ TEST(TimeTexts, TheFewestDigitsThatReadBack) {
   EXPECT_EQ(axisLabel("x", "ft"), "x (ft)");
 }
 
+TEST(TextFit, LongTextShrinksToItsRoom) {
+  const struct {
+    const char *text;
+    double width, want;
+  } kCases[]{
+      {"concentration", 300, 12},             // fits: the size asked
+      {"0123456789", 100, 12},                // 10 x 0.65 x 12 = 78
+      {"0123456789012345678901234567890123456789", 100, 100 / (0.65 * 40)},
+      {"\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5", 100,
+       100 / (0.65 * 20)},                    // twenty two-byte characters
+      {"", 10, 12},
+  };
+  for (const auto &row : kCases) EXPECT_DOUBLE_EQ(fittingFontSize(row.text, 12, row.width), row.want) << row.text;
+}
+
 TEST(SvgText, ElementsNestAndCloseInOrder) {
   SvgDocument svg{40, 30};
   svg.open("g", {{"id", "a&b"}});
