@@ -36,10 +36,10 @@
 //   // C[1] == 100.0 * CN exactly; C[3] = 10.676417624284911 (x 50, y 15;
 //   // the integral: 100 * 0.106764176242849080...)
 //
-// The integrals quoted are those of the parameters' doubles (VR the double
-// nearest 0.1, DZR the double nearest 0.01), as p holds them, computed by
-// tools/accurate-references.py's integrand in 30 digits; with the decimals
-// 0.1 and 0.01 the integrals are 0.348734124145885723... and
+// The integrals quoted are those of the parameters' doubles (VR and DYR the
+// double nearest 0.1, DZR the double nearest 0.01), as p holds them,
+// computed with tools/accurate-references.py's integrand in 30 digits; with
+// the decimals 0.1 and 0.01 the integrals are 0.348734124145885723... and
 // 100 * 0.106764176242849073..., apart from these in the 17th digit.
 #pragma once
 
