@@ -59,7 +59,7 @@ Box chromiumInkOf(const std::string &svg, const std::string &id) {
   return box;
 }
 
-TEST(PictureUnits, EveryAxisAndLegendNamesItsUnit) {
+TEST(PlotUnits, EveryAxisAndLegendNamesItsUnit) {
   TempDir dir;
   writeFile(dir / "job.INP", kPlumeDeck);
   runJob(dir.path(), "job");
@@ -115,7 +115,7 @@ TEST(PictureUnits, EveryAxisAndLegendNamesItsUnit) {
 
 // A title of each distribution time, with the digits of the deck: 3652.5
 // is not rounded to 3652; with --years the years and the days.
-TEST(PictureTimes, TitlesKeepTheDecksDigits) {
+TEST(PlotTimes, TitlesKeepTheDecksDigits) {
   TempDir dir;
   writeFile(dir / "job.INP", tenYearDeck());
   runJob(dir.path(), "job");
@@ -143,7 +143,7 @@ TEST(PictureTimes, TitlesKeepTheDecksDigits) {
 
 // The curves' time axis in years: the yearly points stand a tenth of the
 // panel apart from 0 to 10, and the ticks are labelled in years.
-TEST(PictureTimes, YearsOnTheCurvesTimeAxis) {
+TEST(PlotTimes, YearsOnTheCurvesTimeAxis) {
   TempDir dir;
   writeFile(dir / "job.INP", tenYearDeck());
   runJob(dir.path(), "job");

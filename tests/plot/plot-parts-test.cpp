@@ -216,7 +216,7 @@ TEST(SvgText, EscapesAndNumbers) {
 // and cells below it, node row 0 at the bottom of the picture; runs along
 // one line join; a value equal to the threshold lies inside, NaN outside;
 // the panel's own edges are never drawn.
-TEST(ThresholdContour, EdgesBetweenCellsAtOrAboveAndBelow) {
+TEST(PlotContourPath, EdgesBetweenCellsAtOrAboveAndBelow) {
   const struct {
     const char *what;
     std::vector<double> values;  // values[i + columns * row], row 0 lowest
@@ -244,7 +244,7 @@ TEST(ThresholdContour, EdgesBetweenCellsAtOrAboveAndBelow) {
   EXPECT_EQ(thresholdContour({1, 0}, 1, 2, 0.5, 90, 100, 3, 5), "M90 105h3");
 }
 
-TEST(TimeTexts, TheFewestDigitsThatReadBack) {
+TEST(PlotTimeTexts, TheFewestDigitsThatReadBack) {
   PictureOptions days;
   PictureOptions hours;
   hours.units.time = "h";
@@ -273,7 +273,7 @@ TEST(TimeTexts, TheFewestDigitsThatReadBack) {
   EXPECT_EQ(axisLabel("x", "ft"), "x (ft)");
 }
 
-TEST(TextFit, LongTextShrinksToItsRoom) {
+TEST(PlotTextFit, LongTextShrinksToItsRoom) {
   const struct {
     const char *text;
     double width, want;

@@ -100,7 +100,7 @@ void addExpected(Expected &e, const std::string &svg, const std::string &view, c
   }
 }
 
-TEST(ThresholdContour, CoversExactlyTheEdgesBetweenCellsAtOrAboveAndBelow) {
+TEST(PlotThresholdContour, CoversExactlyTheEdgesBetweenCellsAtOrAboveAndBelow) {
   TempDir dir;
   writeFile(dir / "cells.INP", kCellsDeck);
   job::JobResults results;
@@ -169,7 +169,7 @@ TEST(ThresholdContour, CoversExactlyTheEdgesBetweenCellsAtOrAboveAndBelow) {
 
 // The plot of a real job: the contour encloses the cells at or above the
 // standard as the job's distribution file gives them, the right way up.
-TEST(ThresholdContour, EnclosesTheJobsCellsAtOrAboveTheStandard) {
+TEST(PlotThresholdContour, EnclosesTheJobsCellsAtOrAboveTheStandard) {
   TempDir dir;
   writeFile(dir / "job.INP", kPlumeDeck);
   runJob(dir.path(), "job");
@@ -220,7 +220,7 @@ TEST(ThresholdContour, EnclosesTheJobsCellsAtOrAboveTheStandard) {
 // across the logarithmic one at log10(C), found in both renderers; a
 // standard above every value widens the panel to hold it, and no plume cell
 // reaching it is said in the plume's subtitle.
-TEST(ThresholdLine, CrossesTheCurvesAtTheStandard) {
+TEST(PlotThresholdLine, CrossesTheCurvesAtTheStandard) {
   TempDir dir;
   writeFile(dir / "job.INP", kPlumeDeck);
   runJob(dir.path(), "job");
