@@ -1,7 +1,11 @@
 // Parsing a companion program's command line.
 #include "job/companion-command-line.h"
 
+#include <cstdio>
+#include <optional>
+
 #include "driver/command-line.h"
+#include "driver/run-notes.h"
 
 namespace kolvex::job {
 
@@ -77,6 +81,15 @@ CompanionCommandLine parseCompanionCommandLine(std::span<const std::string_view>
     if (std::string error = syntax.complete(); !error.empty()) return usageError(std::move(error));
   }
   if (line.JOBIDs.empty()) return usageError("no JOBID given");
+  // The main program's base name: the text before the first blank.
+  for (std::string &id : line.JOBIDs) {
+    if (std::optional<std::string> note = jobIdBlankNote(id)) {
+      std::fputs((*note + "\n").c_str(), stderr);
+      line.notes.push_back(std::move(*note));
+    }
+    if (const std::size_t blank = id.find(' '); blank != std::string::npos) id.resize(blank);
+  }
+  line.JOBID = line.JOBIDs.front();
   return line;
 }
 

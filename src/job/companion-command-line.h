@@ -55,6 +55,9 @@ struct CompanionCommandLine {
   std::vector<std::string> JOBIDs;
   std::string JOBID;
   std::string error;  // what is wrong, for kUsageError
+  // The main program's notes on the JOBIDs, already written to standard
+  // error (a JOBID with a blank).
+  std::vector<std::string> notes;
 };
 
 // The arguments after the program's name. The first of --help (-h) and
@@ -65,6 +68,12 @@ struct CompanionCommandLine {
 // one of exactly 80 without a blank (the main program's base name of it is
 // empty), or one holding a line end.
 // Example: {"a", "b"} is kUsageError "one JOBID only, but \"b\" follows \"a\"".
+// A JOBID with a blank names the job the main program names by it, the text
+// before the first blank ("site 1" is the job "site"), and, for a line to
+// run, the main program's note on it goes to standard error, as the main
+// program writes it:
+//   kolvex5i: note: the JOBID "site 1" holds a blank: the job is "site", the
+//   text before it (site.INP, site.LST, ...)
 CompanionCommandLine parseCompanionCommandLine(std::span<const std::string_view> arguments,
                                                const CompanionSyntax &syntax = {});
 

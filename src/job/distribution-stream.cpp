@@ -45,6 +45,7 @@ DistributionStream::DistributionStream(const DistributionSource &source, const G
     : run_(source.run), grid_(grid), deck_(deck), files_(std::make_unique<Files>()) {
   if (source.binary) {
     files_->ucn.emplace(source.path);
+    files_->ucn->setUnfinished(unfinishedRun(run_.get()));
   } else {
     files_->asc.emplace(source.path);
     Files &f = *files_;
@@ -149,7 +150,7 @@ void DistributionStream::readLines(NodeValues &time) {
   if (!file.next(line)) {
     failAt(file.path(), file.number() + 1,
            "missing: no block for the deck's distribution time " + std::to_string(time.n + 1) + ", " +
-               shown(time.T) + ": the run did not finish");
+               shown(time.T) + ": " + unfinishedRun(run_.get()));
   }
   double T = lineFields(file, line, kMargin, 1)[0];
   if (!sameShownTime(T, time.T)) {
@@ -165,8 +166,8 @@ void DistributionStream::readLines(NodeValues &time) {
       for (std::size_t k = 0; k < static_cast<std::size_t>(grid.NZ); ++k) {
         if (!file.next(line)) {
           failAt(file.path(), file.number() + 1,
-                 "missing: the file ends inside the block of time " + shown(time.T) +
-                     ": the run did not finish");
+                 "missing: the file ends inside the block of time " + shown(time.T) + ": " +
+                     unfinishedRun(run_.get()));
         }
         const std::size_t node = i + NX * (j + NY * k);
         time.C[node] = lineFields(file, line, kMargin, 4)[3];

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 
+#include "driver/run-notes.h"
 #include "job/result-file-reading.h"
 #include "output/breakthrough-curves.h"
 #include "output/grid-description.h"
@@ -20,6 +21,7 @@
 #include "recordio/formatted-write.h"
 #include "recordio/record-pattern.h"
 #include "solution/accurate-evaluation.h"
+#include "solution/gauss-legendre-tables.h"
 #include "solution/grid-evaluator.h"
 #include "solution/patch-integrand.h"
 #include "solution/point-concentration.h"
@@ -185,6 +187,13 @@ RunValues runValuesOf(const RunInput &deck, const Domain &domain, JobEvaluation 
   run.CO = deck.CO;
   run.evaluation = evaluation;
   return run;
+}
+
+std::string unfinishedRun(const RunValues *run) {
+  if (run && run->evaluation == JobEvaluation::kGaussRule &&
+      findGaussLegendreRule(run->parameters.NGAUSS) == nullptr)
+    return missingRuleText(run->parameters.NGAUSS);
+  return "the run did not finish";
 }
 
 void checkCurveValues(const fs::path &obsPath, const RunInput &deck, const RunValues &run,

@@ -49,6 +49,14 @@ struct RunValues {
 };
 RunValues runValuesOf(const RunInput &deck, const Domain &domain, JobEvaluation evaluation);
 
+// Why a result file of the run ends early, the end of the reader's message:
+// "the run did not finish", or, for a run by the deck's Gauss rule whose
+// NGAUSS has none (the run stopped with the quadrature's report at its first
+// value), the main program's note: "NGAUSS 100 has no Gauss rule: use 4, 5,
+// 6, 10, 15, 20, 60, 104 or 256, or --accurate". Without the run's values
+// (nullptr), the first.
+std::string unfinishedRun(const RunValues *run);
+
 // A value of a text result file, as checked: where it is and its 12
 // characters (the E12.3 field without the blank before it).
 struct FieldText {

@@ -52,7 +52,8 @@ std::optional<double> parseResultField(std::string_view field) {
   return value;
 }
 
-Curves readCurves(const fs::path &obsPath, const RunInput &deck, CurveChecks *checks) {
+Curves readCurves(const fs::path &obsPath, const RunInput &deck, CurveChecks *checks,
+                  const std::string &unfinished) {
   const int NOBS = deck.NOBS;
   const std::int32_t NBTC = countFromRange(deck.tMIN, deck.tMAX, deck.DELt);
   LineReader file{obsPath};
@@ -74,7 +75,7 @@ Curves readCurves(const fs::path &obsPath, const RunInput &deck, CurveChecks *ch
       if (!file.next(line)) {
         failAt(obsPath, file.number() + 1,
                "missing: the deck gives " + counted(NBTC, "curve time") + ", the file ends after " +
-                   std::to_string(n - 1) + ": the run did not finish");
+                   std::to_string(n - 1) + ": " + unfinished);
       }
       const int margin = b == 0 ? kMargin : 0;
       std::array<double, kMaxFields> values = lineFields(file, line, margin, blockShape[b]);
@@ -210,7 +211,7 @@ OpenedJob openJob(const fs::path &base) {
     }
     checkSameRun(obs, listing);
     CurveChecks checks;
-    job.curves = readCurves(obs, deck, &checks);
+    job.curves = readCurves(obs, deck, &checks, unfinishedRun(run.get()));
     checkCurveValues(obs, deck, *run, checks);
   }
 

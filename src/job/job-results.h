@@ -87,7 +87,10 @@ std::optional<double> parseResultField(std::string_view field);
 // The readers of the single files, for a deck that passed the checks.
 // With `checks`, the fields that checkCurveValues compares are noted there.
 struct CurveChecks;
-Curves readCurves(const std::filesystem::path &obsPath, const RunInput &deck, CurveChecks *checks = nullptr);
+// A file that ends early fails with `unfinished` as the reason
+// (job-consistency.h's unfinishedRun).
+Curves readCurves(const std::filesystem::path &obsPath, const RunInput &deck, CurveChecks *checks = nullptr,
+                  const std::string &unfinished = "the run did not finish");
 void checkGridDescription(const std::filesystem::path &cnfPath, const Grid &grid);
 
 // The two planes of one distribution time.

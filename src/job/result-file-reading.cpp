@@ -114,7 +114,7 @@ const std::string &RecordReader::next(std::size_t want) {
   start_ = offset_;
   ++record_;
   char frame[4];
-  if (!read(frame, 4)) fail("missing: the file ends before this record: the run did not finish");
+  if (!read(frame, 4)) fail("missing: the file ends before this record: " + unfinished_);
   std::size_t length = littleEndian32(frame);
   if (length != want) {
     fail("a record of " + std::to_string(length) + " bytes where " + std::to_string(want) +
@@ -122,7 +122,7 @@ const std::string &RecordReader::next(std::size_t want) {
   }
   data_.resize(length);
   if (!read(data_.data(), length) || !read(frame, 4))
-    fail("the file ends inside this record: the run did not finish");
+    fail("the file ends inside this record: " + unfinished_);
   if (littleEndian32(frame) != length) fail("the trailing length differs from the leading one");
   return data_;
 }

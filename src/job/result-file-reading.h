@@ -87,6 +87,10 @@ class RecordReader {
   // Past the records read: anything left is a record too many, told by `why`.
   void expectEnd(const std::string &why);
   const std::filesystem::path &path() const { return path_; }
+  // Why the file may end before a record, the end of that failure's
+  // message ("the run did not finish", or job-consistency.h's
+  // unfinishedRun).
+  void setUnfinished(std::string why) { unfinished_ = std::move(why); }
 
  private:
   bool read(char *to, std::size_t count);
@@ -95,6 +99,7 @@ class RecordReader {
   std::ifstream in_;
   std::string data_;
   std::size_t record_ = 0, start_ = 0, offset_ = 0;
+  std::string unfinished_ = "the run did not finish";
 };
 
 }  // namespace kolvex::job

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "driver/run-notes.h"
 #include "report/report-numbers.h"
 
 namespace kolvex::report {
@@ -45,6 +46,26 @@ std::string values(const RuleError &error) {
          "; run the job with --accurate or a larger NGAUSS";
 }
 
+// Every value of the job 0 or below 1e-30 CO, as the main program tells
+// from its files: each point's peak and each time's largest node, at least
+// one of them a number.
+bool everyValueNil(const JobReport &report) {
+  const double bound = 1.0e-30 * report.deck.CO;
+  if (!(bound > 0.0)) return false;
+  bool any = false;
+  for (const PointReport &p : report.points) {
+    if (!p.summary.peakTime) continue;
+    if (!(p.summary.peak < bound)) return false;
+    any = true;
+  }
+  for (const DistributionReport &d : report.distributions) {
+    if (!d.summary.maxNode) continue;
+    if (!(d.summary.max < bound)) return false;
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
 std::optional<WorstError> worstPoint(const JobReport &report) { return worstOf(report.points); }
@@ -55,6 +76,12 @@ std::optional<WorstError> worstDistribution(const JobReport &report) {
 
 std::vector<std::string> warningsOf(const JobReport &report) {
   std::vector<std::string> warnings;
+  // The main program's warnings on such a run, repeated in the same words.
+  if (const std::vector<std::string> causes = zeroRunCauses(report.deck); !causes.empty() && everyValueNil(report)) {
+    warnings.emplace_back("every concentration written is 0 or below 1e-30 CO");
+    warnings.insert(warnings.end(), causes.begin(), causes.end());
+    warnings.emplace_back(kUnitsQuestion);
+  }
   // Edge sets in the order they first occur, each with its times.
   std::vector<std::pair<std::vector<GridEdge>, std::vector<std::string>>> reaches;
   for (const DistributionReport &d : report.distributions) {

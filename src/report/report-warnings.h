@@ -19,7 +19,10 @@ namespace kolvex::report {
 //   "the Gauss rule (NGAUSS 20) is off by 100 % at observation point 1 (x
 //    1000, y 0, z 2.5) at time 20000: 1.298e-11 where the accurate
 //    evaluation gives 67.05; run the job with --accurate or a larger NGAUSS"
-// Times that reach the same edges share one warning.
+// Times that reach the same edges share one warning. A job whose every value
+// is 0 or below 1e-30 CO, of a deck that shows a cause, first gets the main
+// program's warnings on it in its words (driver/run-notes.h): that fact,
+// each cause, and "are the decay constants and the times in the same unit?".
 std::vector<std::string> warningsOf(const JobReport &report);
 
 // The largest rule error over the points, or over the distribution times,

@@ -14,7 +14,7 @@ using Action = CompanionCommandLine::Action;
 
 TEST(CompanionCommandLine, ParsedForms) {
   const std::string longest = std::string(40, 'j') + " " + std::string(39, 'j'), tooLong(81, 'j'),
-                    noBlank(80, 'j');
+                    noBlank(80, 'j'), beforeBlank(40, 'j');
   const struct {
     std::vector<std::string_view> arguments;
     Action action;
@@ -26,7 +26,11 @@ TEST(CompanionCommandLine, ParsedForms) {
       {{"-"}, Action::kRun, "-"},
       {{"--", "-odd"}, Action::kRun, "-odd"},
       {{"--", "--help"}, Action::kRun, "--help"},
-      {{longest}, Action::kRun, longest.c_str()},
+      // The main program's base name: the text before the first blank.
+      {{longest}, Action::kRun, beforeBlank.c_str()},
+      {{"site 1"}, Action::kRun, "site"},
+      {{"site "}, Action::kRun, "site"},
+      {{" site"}, Action::kRun, ""},
       {{"--help"}, Action::kHelp, ""},
       {{"-h", "plume"}, Action::kHelp, ""},
       {{"plume", "--version"}, Action::kVersion, ""},
@@ -55,6 +59,24 @@ TEST(CompanionCommandLine, ParsedForms) {
       EXPECT_EQ(line.error, c.want) << shown;
     }
   }
+}
+
+// A JOBID with a blank before more text gets the main program's note, once
+// the line is one to run; the JOBIDs are the jobs the main program names.
+TEST(CompanionCommandLine, BlankInAJobIdNoted) {
+  const std::string_view arguments[]{"a b", "c", "d  e"};
+  const CompanionCommandLine line = parseCompanionCommandLine(arguments, {{}, true, {}});
+  ASSERT_EQ(line.action, Action::kRun);
+  EXPECT_EQ(line.JOBIDs, (std::vector<std::string>{"a", "c", "d"}));
+  EXPECT_EQ(line.JOBID, "a");
+  EXPECT_EQ(line.notes,
+            (std::vector<std::string>{
+                "kolvex5i: note: the JOBID \"a b\" holds a blank: the job is \"a\", the text before it (a.INP, a.LST, ...)",
+                "kolvex5i: note: the JOBID \"d  e\" holds a blank: the job is \"d\", the text before it (d.INP, d.LST, ...)"}));
+  const std::string_view help[]{"a b", "--help"};
+  EXPECT_TRUE(parseCompanionCommandLine(help, {{}, true, {}}).notes.empty());
+  const std::string_view plain[]{"site", "site   "};
+  EXPECT_TRUE(parseCompanionCommandLine(plain, {{}, true, {}}).notes.empty());
 }
 
 // A program's own options: flags, values as "--name value" or "--name=value",
