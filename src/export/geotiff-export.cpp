@@ -21,13 +21,28 @@ namespace kolvex::exporter {
 
 namespace {
 
+// The first failure GDAL reported since the last reset, with the errno of
+// that moment: a failed write is followed by failed reads whose words would
+// hide the cause.
+struct FirstFailure {
+  bool seen = false;
+  int errorNumber = 0;
+  std::string message;
+};
+FirstFailure firstFailure;  // GDAL calls its error handler without a context
+
+void CPL_STDCALL recordFailure(CPLErr kind, CPLErrorNum, const char *message) {
+  if (kind < CE_Failure || firstFailure.seen) return;
+  firstFailure = {true, errno, message ? message : ""};
+}
+
 // GDAL is set up once per process: the GeoTIFF driver registered, its
 // messages kept from standard error (the failures say them, naming the
 // file), and no .aux.xml beside a file (it would be left in the private
 // directory).
 void startGdal() {
   static const bool started = [] {
-    CPLSetErrorHandler(CPLQuietErrorHandler);
+    CPLSetErrorHandler(recordFailure);
     CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
     GDALRegister_GTiff();
     return true;
@@ -39,13 +54,16 @@ bool isWriteFailure(int errorNumber) {
   return errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG || errorNumber == EIO;
 }
 
-// Throws when the last GDAL call failed: the system's reason for a full
-// disk or a file size limit, else GDAL's own words.
+// Throws when a GDAL call failed (`ok` false) or reported a failure: the
+// system's reason for a full disk or a file size limit, else GDAL's own
+// words of its first failure.
 void check(bool ok, const job::ReplacingFile &file) {
   const int cause = errno;
-  if (ok && CPLGetLastErrorType() < CE_Failure) return;
+  if (ok && !firstFailure.seen) return;
+  const int errorNumber = firstFailure.seen ? firstFailure.errorNumber : cause;
+  if (isWriteFailure(errorNumber)) throw job::OutputError(file.failure(errorNumber));
   if (isWriteFailure(cause)) throw job::OutputError(file.failure(cause));
-  const std::string said = CPLGetLastErrorMsg();
+  const std::string said = firstFailure.message;
   throw job::OutputError(file.target().string() + ": cannot be written (" +
                          (said.empty() ? std::string{"GDAL failed"} : said) + ")");
 }
@@ -97,7 +115,7 @@ void GeotiffPlane::write(job::ReplacingFile &file, const job::NodeValues &time) 
   written_.insert(time.T);
   const int NX = grid_.NX, NY = grid_.NY;
   GDALDriverH driver = GDALGetDriverByName("GTiff");
-  CPLErrorReset();
+  firstFailure = {};
   errno = 0;
   check(driver != nullptr, file);
   // DEFLATE with the floating-point predictor: a plume's smooth planes

@@ -384,9 +384,13 @@ TEST(ExportHostile, AFileSizeLimitIsAWriteError) {
   const struct {
     std::vector<std::string> arguments;
     const char *err;
+    std::size_t limit = 1u << 20;
   } kCases[]{
       {{"--netcdf", "big"}, "kolvex5i-export: big.nc: cannot be written (File too large)\n"},
       {{"--csv", "big"}, "kolvex5i-export: big-grid.csv: cannot be written (File too large)\n"},
+      // GDAL's first failure is the system's, not the failed reads after it.
+      {{"--geotiff", "--origin=0,0", "--azimuth=90", "--crs=EPSG:32633", "big"},
+       "kolvex5i-export: big-10-z2.tif: cannot be written (File too large)\n", 4096},
   };
   for (const auto &row : kCases) {
     SCOPED_TRACE(row.arguments[0]);
@@ -394,7 +398,7 @@ TEST(ExportHostile, AFileSizeLimitIsAWriteError) {
     layOutLongJob(dir.path());
     const std::vector<std::string> before = entriesOf(dir.path());
     Launch launch{KOLVEX_EXPORT_PATH, row.arguments, dir.path()};
-    launch.fileSizeLimit = 1u << 20;
+    launch.fileSizeLimit = row.limit;
     const Ended ended = companion::run(launch);
     EXPECT_EQ(ended.signal, 0);
     EXPECT_EQ(ended.status, 1);
