@@ -88,8 +88,11 @@ std::optional<Verdict> distributionsBelow(const std::string &name, double bound)
     unsigned char frame[4];
     if (!file.read(reinterpret_cast<char *>(frame), 4)) break;
     const std::uint32_t length = littleEndian32(frame);
+    // No record of the run is longer than a layer of the largest grid
+    // (500 x 251 floats): a longer frame is not the run's file.
+    if (length > 4u * 500u * 251u) return std::nullopt;
     data.resize(length);
-    if (!file.read(reinterpret_cast<char *>(data.data()), length) ||
+    if (!file.read(reinterpret_cast<char *>(data.data()), static_cast<std::streamsize>(length)) ||
         !file.read(reinterpret_cast<char *>(frame), 4) || littleEndian32(frame) != length)
       return std::nullopt;
     if (record % 2 == 0) continue;  // a layer's header
