@@ -107,7 +107,9 @@ def main():
         for n, (a, b) in enumerate(zip(original[1:], written[1:]), start=2):
             if n <= 5:
                 value = {2: b"0.4", 3: b"5", 4: b"0.5", 5: b"0.05"}[n]
-                check(b.split()[0] == value and b.split()[1:] == a.split()[1:], f"deck line {n}: {b!r}")
+                # The value replaced, the remark in its column.
+                check(b.split()[0] == value and b.split()[1:] == a.split()[1:] and
+                      b.index(a.split()[1]) == a.index(a.split()[1]), f"deck line {n}: {b!r}")
             else:
                 check(a == b, f"deck line {n} is not the template's: {b!r}")
 
@@ -198,6 +200,11 @@ def grid_study(sweep, program, report, work, check):
         written = f.read().split(b"\r\n")
     check(len(written) == len(original) and written[-1] == b"", "CR LF line ends not kept")
     check(written[15] == b"1e-3       GAMMA    source decay, varied", f"GAMMA's line {written[15]!r}")
+    with open(os.path.join(work, "grid", "gamma0-dx10.INP"), "rb") as f:
+        shorter = f.read().split(b"\r\n")
+    # A shorter value gives its blanks back: the remark keeps its column.
+    check(shorter[15] == b"0          GAMMA    source decay, varied", f"GAMMA 0's line {shorter[15]!r}")
+    check(shorter[20] == original[20], f"DX 10's line {shorter[20]!r}")
     # A value longer than the template's takes the blanks after it; DY follows DX.
     check(written[20] == b"0.0,40.0,5.25      XMIN XMAX DX", f"DX's line {written[20]!r}")
     check(written[21] == b"-20.0,20.0,10.5    YMIN YMAX DY", f"DY's line {written[21]!r}")
