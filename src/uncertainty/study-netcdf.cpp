@@ -8,6 +8,7 @@
 
 #include "export/export-options.h"
 #include "export/file-attributes.h"
+#include "export/time-axis.h"
 #include "job/result-file-reading.h"
 
 namespace kolvex::uncertainty {
@@ -98,9 +99,15 @@ StudyNetcdf::StudyNetcdf(job::ReplacingFile &pending, const StudyResults &study)
                                 {"units", L},
                                 {"axis", std::string{"Z"}},
                                 {"positive", std::string{"up"}}};
-  const Attribute timeAttributes[]{{"long_name", std::string{"time since the source began"}},
-                                   {"units", units.time},
-                                   {"axis", std::string{"T"}}};
+  // CF times as the export writes them: days since a nominal date that the
+  // comment names (a study has no --start-date).
+  const exporter::TimeAxis axis = exporter::timeAxisOf(units.time, "");
+  std::vector<Attribute> timeAttributes{{"long_name", std::string{"time since the source began"}}};
+  if (!axis.calendar.empty()) timeAttributes.push_back({"standard_name", std::string{"time"}});
+  timeAttributes.push_back({"units", axis.units});
+  if (!axis.calendar.empty()) timeAttributes.push_back({"calendar", axis.calendar});
+  timeAttributes.push_back({"axis", std::string{"T"}});
+  timeAttributes.push_back({"comment", axis.comment});
   // A variable over a `record` dimension names its time coordinate.
   auto withTime = [&](std::vector<Attribute> attributes) {
     if (!increasing) attributes.push_back({"coordinates", std::string{"time"}});

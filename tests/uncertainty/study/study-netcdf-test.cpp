@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "export/time-axis.h"
+
 #include "job/replacing-file.h"
 #include "support/test-support.h"
 
@@ -40,7 +42,7 @@ def typed(v):
         return type(v).__name__ + " " + float(v).hex()
     return type(v).__name__ + " " + str(int(v))
 
-ds = xr.open_dataset(sys.argv[1])
+ds = xr.open_dataset(sys.argv[1], decode_times=False)
 for name, size in ds.sizes.items():
     print("dim", name, size)
 for name, value in ds.attrs.items():
@@ -216,8 +218,9 @@ TEST(StudyNetcdf, XarrayReadsEveryValueAndAttribute) {
         {"y long_name", "str y, across the flow"}, {"y units", "str m"}, {"y axis", "str Y"},
         {"z long_name", "str z, upward"}, {"z units", "str m"}, {"z axis", "str Z"},
         {"z positive", "str up"},
-        {"time long_name", "str time since the source began"}, {"time units", "str d"},
-        {"time axis", "str T"}};
+        {"time long_name", "str time since the source began"}, {"time standard_name", "str time"},
+        {"time units", "str days since 1970-01-01"}, {"time calendar", "str standard"},
+        {"time axis", "str T"}, {"time comment", "str " + exporter::timeAxisOf("d", "").comment}};
     for (const auto &[name, want] : coordinates) EXPECT_EQ(dump.attributes.at(name), want) << name;
 
     // The data, node for node and time after time.
