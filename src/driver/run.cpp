@@ -217,8 +217,10 @@ void runJob(const RunOptions &options) {
     for (const std::string &note : nonFiniteNotes(input, evaluation)) text += "\r\n" + note;
     stopWithFailedResults(text);
   }
-  if (input.CO > 0.0 && everyValueBelow(base, input, 1.0e-30 * input.CO)) {
-    for (const std::string &line : zeroRunLines(input)) writeErrorLine(line);
+  // The files are read back only for a deck that shows a cause of zeros.
+  if (const std::vector<std::string> zeros = zeroRunLines(input);
+      !zeros.empty() && input.CO > 0.0 && everyValueBelow(base, input, 1.0e-30 * input.CO)) {
+    for (const std::string &line : zeros) writeErrorLine(line);
   }
   stopRun();
 }
