@@ -78,22 +78,6 @@ std::optional<std::string> deckExtensionNote(std::string_view base) {
   return withPrefix(kNotePrefix, "give the JOBID without .INP");
 }
 
-std::string missingRuleText(std::int32_t NGAUSS) {
-  std::string rules;
-  const auto all = gaussLegendreRules();
-  for (std::size_t n = 0; n < all.size(); ++n) {
-    if (n > 0) rules += n + 1 == all.size() ? " or " : ", ";
-    rules += std::to_string(all[n].N);
-  }
-  return "NGAUSS " + std::to_string(NGAUSS) + " has no Gauss rule: use " + rules + ", or --accurate";
-}
-
-std::optional<std::string> missingRuleNote(const RunInput &input, Evaluation evaluation) {
-  if (evaluation == Evaluation::kAccurate || findGaussLegendreRule(input.NGAUSS) != nullptr)
-    return std::nullopt;
-  return withPrefix(kNotePrefix, missingRuleText(input.NGAUSS));
-}
-
 std::vector<std::string> zeroRunCauses(const RunInput &in) {
   std::vector<std::string> causes;
   const AskedRange asked = askedRange(in);

@@ -13,6 +13,7 @@
 
 #include "driver/run-input.h"
 #include "output/evaluation.h"
+#include "solution/gauss-legendre.h"
 
 namespace kolvex {
 
@@ -33,13 +34,8 @@ std::optional<std::string> jobIdBlankNote(std::string_view JOBID);
 //   "kolvex5i: note: give the JOBID without .INP"
 std::optional<std::string> deckExtensionNote(std::string_view base);
 
-// "NGAUSS 100 has no Gauss rule: use 4, 5, 6, 10, 15, 20, 60, 104 or 256, or
-// --accurate", the rules listed from the program's own table.
-std::string missingRuleText(std::int32_t NGAUSS);
-
-// The same as a note, for a run that evaluates with the deck's rule and
-// whose NGAUSS has none; nothing otherwise.
-std::optional<std::string> missingRuleNote(const RunInput &input, Evaluation evaluation);
+// The note on an NGAUSS without a rule (missingRuleText) is written by the
+// quadrature's own report, which ends such a run.
 
 // "are the decay constants and the times in the same unit?"
 inline constexpr std::string_view kUnitsQuestion =

@@ -45,31 +45,6 @@ void stopOnFailure(const std::optional<ReadFailure> &failure, const InputFile &i
   if (failure) reportRunTimeError(failure->number, input);
 }
 
-// Static: the note must outlive runJob's frame, since the end of the run
-// reads it from the termination module's hook.
-std::string missingRule;
-
-// The quadrature's report for an NGAUSS without a rule is the only ending
-// with status 1 while the phases run (its limits are 0 and t^(1/4) with
-// t > 0, so neither of DGAUSS's other reports can come first): after it,
-// once every unit is closed, the note goes to standard error. Every other
-// ending returns from the hook and goes on as without one.
-void missingRuleHook(int status) {
-  if (status != 1) return;
-  const std::string line = missingRule + "\r\n";
-  for (std::string_view rest = line; !rest.empty();) {
-    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  std::_Exit(status);
-}
-
-void armMissingRuleNote(std::optional<std::string> note) {
-  missingRule = note.value_or(std::string{});
-  setEndOfRunHook(note ? missingRuleHook : nullptr);
-}
-
 }  // namespace
 
 void setRunFloatingPointMode() {
@@ -187,10 +162,6 @@ void runJob(const RunOptions &options) {
   SolutionParameters parameters = deriveSolutionParameters(input);
   parameters.domain = domain;
 
-  // A deck's NGAUSS without a rule ends the run at the first value that
-  // needs the rule, with the quadrature's report on standard output; the
-  // note after it says what to do.
-  armMissingRuleNote(missingRuleNote(input, evaluation));
   NonFiniteValues notFinite;
   if (input.NOBS >= 1) {
     curves.parameters = parameters;
@@ -208,7 +179,6 @@ void runJob(const RunOptions &options) {
     distributions.progress = !options.quiet;
     notFinite.add(runDistributions(files.ASC, files.UCN, grid, *stores, distributions));
   }
-  armMissingRuleNote(std::nullopt);
   // Every file is written as it would be; a concentration that is no number
   // still makes the run a failed one. The notes follow the closing line, one
   // CR LF line each, as the closing line itself is written.

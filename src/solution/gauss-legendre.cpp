@@ -43,8 +43,11 @@ constexpr FormatSpec kInfiniteReport{
   stopFailed();
 }
 
+// The specified report on standard output, then an advisory note on
+// standard error that says what to do about it.
 [[noreturn]] void reportMissingRule(std::int32_t N) {
   writeStatement(ConsoleOutput::instance(), kRuleReport, N);
+  writeErrorLine("kolvex5i: note: " + missingRuleText(N));
   stopFailed();
 }
 
@@ -54,6 +57,16 @@ constexpr FormatSpec kInfiniteReport{
 }
 
 }  // namespace
+
+std::string missingRuleText(std::int32_t NGAUSS) {
+  std::string rules;
+  const auto all = gaussLegendreRules();
+  for (std::size_t n = 0; n < all.size(); ++n) {
+    if (n > 0) rules += n + 1 == all.size() ? " or " : ", ";
+    rules += std::to_string(all[n].N);
+  }
+  return "NGAUSS " + std::to_string(NGAUSS) + " has no Gauss rule: use " + rules + ", or --accurate";
+}
 
 void DGAUSS(const double &A, const double &B, double *XG, double *WG, const std::int32_t &N) {
   if (A > B) reportLimitOrder(A, B, N);

@@ -164,11 +164,7 @@ TEST(RunNotes, JobIdAndRuleTexts) {
   EXPECT_EQ(deckExtensionNote(".INP").value_or(""), "");
   EXPECT_EQ(missingRuleText(7), "NGAUSS 7 has no Gauss rule: use 4, 5, 6, 10, 15, 20, 60, 104 or 256, or --accurate");
   RunInput in;
-  in.NGAUSS = 100;
-  EXPECT_TRUE(missingRuleNote(in, Evaluation::kTabulated).has_value());
-  EXPECT_FALSE(missingRuleNote(in, Evaluation::kAccurate).has_value());
   in.NGAUSS = 104;
-  EXPECT_FALSE(missingRuleNote(in, Evaluation::kTabulated).has_value());
   in.GAMMA = 2;
   in.LAMBDA = 1;
   EXPECT_EQ(nonFiniteNotes(in, Evaluation::kTabulated).size(), 2u);
