@@ -90,7 +90,10 @@ std::vector<std::string> warningsOf(const JobReport &report) {
     auto same = std::find_if(reaches.begin(), reaches.end(),
                              [&](const auto &r) { return r.first == above->edges; });
     if (same == reaches.end()) same = reaches.insert(reaches.end(), {above->edges, {}});
-    same->second.push_back(readable(d.summary.T));
+    // A time the deck lists twice is named once.
+    std::vector<std::string> &times = same->second;
+    const std::string T = readable(d.summary.T);
+    if (std::find(times.begin(), times.end(), T) == times.end()) times.push_back(T);
   }
   for (const auto &[edges, times] : reaches) {
     std::vector<std::string> names;

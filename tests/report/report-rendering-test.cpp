@@ -162,6 +162,12 @@ TEST(ReportWarnings, InWords) {
       "z 1): 0.75 where the accurate evaluation gives 1; run the job with --accurate or a larger NGAUSS",
   };
   EXPECT_EQ(warnings, want);
+  // A distribution time the deck lists twice is named once.
+  JobReport repeated = handMade(0.1);
+  repeated.distributions[2].summary.T = repeated.distributions[1].summary.T;
+  EXPECT_EQ(warningsOf(repeated).front(),
+            "at time 730 the plume reaches the grid's edge at the last x node and the first y node: "
+            "extend the grid (the extent shown is a lower bound)");
   // Below a tenth of a percent and inside the grid: nothing to say.
   JobReport quiet = handMade(std::nullopt);
   quiet.points[1].rule->relative = 1e-3;
