@@ -9,6 +9,7 @@
 
 #include "export/file-attributes.h"
 #include "export/georeference.h"
+#include "export/grid-coordinates.h"
 #include "export/time-axis.h"
 #include "export/unit-check.h"
 #include "job/result-file-reading.h"
@@ -23,20 +24,6 @@ std::string readFrom(std::initializer_list<std::filesystem::path> files) {
   return text;
 }
 
-const std::string kElapsed = "time since the source began";
-
-// The time coordinate's attributes: CF units with their calendar, and how
-// the times count.
-std::vector<Attribute> timeAttributes(const ExportOptions &options) {
-  const TimeAxis axis = timeAxisOf(options.units.time, options.startDate);
-  std::vector<Attribute> attributes{{"long_name", kElapsed}};
-  if (!axis.calendar.empty()) attributes.push_back({"standard_name", std::string{"time"}});
-  attributes.push_back({"units", axis.units});
-  if (!axis.calendar.empty()) attributes.push_back({"calendar", axis.calendar});
-  attributes.push_back({"axis", std::string{"T"}});
-  attributes.push_back({"comment", axis.comment});
-  return attributes;
-}
 
 // How the nodes were placed, in the easting's and northing's comment.
 std::string placementComment(const Georeference &place, const Placement &placement, const Units &units) {
@@ -60,24 +47,9 @@ GridNetcdf::GridNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, c
   const job::Grid &grid = job.grid;
   const Units &units = options.units;
   const std::span<const double> times{deck.TIMES.data(), static_cast<std::size_t>(deck.NTIMES)};
-  const bool increasing = strictlyIncreasing(times);
-  const int timeDim = file_.defineDimension(increasing ? "time" : "record", times.size());
-  const int zDim = file_.defineDimension("z", NZ_);
-  const int yDim = file_.defineDimension("y", NY_);
-  const int xDim = file_.defineDimension("x", NX_);
-
-  const std::string &L = units.length;
-  const Attribute xAttributes[]{{"long_name", std::string{"x, along the flow"}},
-                                {"units", L},
-                                {"axis", std::string{"X"}}};
-  const Attribute yAttributes[]{{"long_name", std::string{"y, across the flow"}},
-                                {"units", L},
-                                {"axis", std::string{"Y"}}};
-  // The listing calls Z1 the bottom and Z2 the top of the source.
-  const Attribute zAttributes[]{{"long_name", std::string{"z, upward"}},
-                                {"units", L},
-                                {"axis", std::string{"Z"}},
-                                {"positive", std::string{"up"}}};
+  const GridCoordinates c = defineGridCoordinates(file_, grid, times, units, options.startDate);
+  const bool increasing = c.increasing;
+  const int timeDim = c.timeDim, zDim = c.zDim, yDim = c.yDim, xDim = c.xDim;
   std::vector<Attribute> cAttributes{
       {"long_name", std::string{"concentration"}},
       {"units", units.concentration}};
@@ -88,10 +60,6 @@ GridNetcdf::GridNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, c
   }
   if (!coordinates.empty()) cAttributes.push_back({"coordinates", coordinates});
 
-  const int x = file_.defineVariable("x", NC_DOUBLE, {xDim}, xAttributes);
-  const int y = file_.defineVariable("y", NC_DOUBLE, {yDim}, yAttributes);
-  const int z = file_.defineVariable("z", NC_DOUBLE, {zDim}, zAttributes);
-  const int time = file_.defineVariable("time", NC_DOUBLE, {timeDim}, timeAttributes(options));
   concentration_ = file_.defineVariable("concentration", NC_FLOAT, {timeDim, zDim, yDim, xDim}, cAttributes);
   int easting = -1, northing = -1, crs = -1;
   std::vector<double> eastings, northings;
@@ -127,10 +95,7 @@ GridNetcdf::GridNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, c
                           : readFrom({job.jobName + ".INP", job.distributions->path});
   file_.putAttributes(NC_GLOBAL, fileAttributes(deck, job.domain, units, files, job.evaluation));
   file_.endDefinitions();
-  file_.putAll(x, grid.X);
-  file_.putAll(y, grid.Y);
-  file_.putAll(z, grid.Z);
-  file_.putAll(time, times);
+  putGridCoordinates(file_, c, grid, times);
   if (options.place) {
     file_.putAll(easting, eastings);
     file_.putAll(northing, northings);
@@ -190,7 +155,7 @@ void writeCurvesNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, c
   const int x = file.defineVariable("station_x", NC_DOUBLE, {stationDim}, xAttributes);
   const int y = file.defineVariable("station_y", NC_DOUBLE, {stationDim}, yAttributes);
   const int z = file.defineVariable("station_z", NC_DOUBLE, {stationDim}, zAttributes);
-  const int time = file.defineVariable("time", NC_DOUBLE, {timeDim}, timeAttributes(options));
+  const int time = file.defineVariable("time", NC_DOUBLE, {timeDim}, timeAttributes(options.units, options.startDate));
   const int c = file.defineVariable("btc_concentration", NC_DOUBLE, {stationDim, timeDim}, cAttributes);
 
   std::vector<Attribute> attributes = fileAttributes(deck, job.domain, units, readFrom({job.jobName + ".INP", job.jobName + ".OBS"}), job.evaluation);

@@ -8,7 +8,7 @@
 
 #include "export/export-options.h"
 #include "export/file-attributes.h"
-#include "export/time-axis.h"
+#include "export/grid-coordinates.h"
 #include "job/result-file-reading.h"
 
 namespace kolvex::uncertainty {
@@ -81,33 +81,12 @@ StudyNetcdf::StudyNetcdf(job::ReplacingFile &pending, const StudyResults &study)
       withThreshold_(study.threshold.has_value()) {
   const job::Grid &grid = *study.grid;
   const exporter::Units units;  // the export's defaults, as without options
-  const bool increasing = exporter::strictlyIncreasing(study.distributionTimes);
-  const int timeDim = file_.defineDimension(increasing ? "time" : "record", study.distributionTimes.size());
-  const int zDim = file_.defineDimension("z", NZ_);
-  const int yDim = file_.defineDimension("y", NY_);
-  const int xDim = file_.defineDimension("x", NX_);
-
-  // The coordinates exactly as JOBID.nc has them.
-  const std::string &L = units.length;
-  const Attribute xAttributes[]{{"long_name", std::string{"x, along the flow"}},
-                                {"units", L},
-                                {"axis", std::string{"X"}}};
-  const Attribute yAttributes[]{{"long_name", std::string{"y, across the flow"}},
-                                {"units", L},
-                                {"axis", std::string{"Y"}}};
-  const Attribute zAttributes[]{{"long_name", std::string{"z, upward"}},
-                                {"units", L},
-                                {"axis", std::string{"Z"}},
-                                {"positive", std::string{"up"}}};
-  // CF times as the export writes them: days since a nominal date that the
-  // comment names (a study has no --start-date).
-  const exporter::TimeAxis axis = exporter::timeAxisOf(units.time, "");
-  std::vector<Attribute> timeAttributes{{"long_name", std::string{"time since the source began"}}};
-  if (!axis.calendar.empty()) timeAttributes.push_back({"standard_name", std::string{"time"}});
-  timeAttributes.push_back({"units", axis.units});
-  if (!axis.calendar.empty()) timeAttributes.push_back({"calendar", axis.calendar});
-  timeAttributes.push_back({"axis", std::string{"T"}});
-  timeAttributes.push_back({"comment", axis.comment});
+  // The coordinates exactly as JOBID.nc has them; CF times from a nominal
+  // date that the time's comment names (a study has no --start-date).
+  const exporter::GridCoordinates c =
+      exporter::defineGridCoordinates(file_, grid, study.distributionTimes, units, "");
+  const bool increasing = c.increasing;
+  const int timeDim = c.timeDim, zDim = c.zDim, yDim = c.yDim, xDim = c.xDim;
   // A variable over a `record` dimension names its time coordinate.
   auto withTime = [&](std::vector<Attribute> attributes) {
     if (!increasing) attributes.push_back({"coordinates", std::string{"time"}});
@@ -135,10 +114,6 @@ StudyNetcdf::StudyNetcdf(job::ReplacingFile &pending, const StudyResults &study)
       {{"long_name", std::string{"number of evaluated realisations at or above the threshold at "
                                  "the node"}}});
 
-  const int x = file_.defineVariable("x", NC_DOUBLE, {xDim}, xAttributes);
-  const int y = file_.defineVariable("y", NC_DOUBLE, {yDim}, yAttributes);
-  const int z = file_.defineVariable("z", NC_DOUBLE, {zDim}, zAttributes);
-  const int time = file_.defineVariable("time", NC_DOUBLE, {timeDim}, timeAttributes);
   median_ = file_.defineVariable("median_concentration", NC_DOUBLE, {timeDim, zDim, yDim, xDim},
                                  medianAttributes);
   p95_ = file_.defineVariable("p95_concentration", NC_DOUBLE, {timeDim, zDim, yDim, xDim}, p95Attributes);
@@ -150,10 +125,7 @@ StudyNetcdf::StudyNetcdf(job::ReplacingFile &pending, const StudyResults &study)
   }
   file_.putAttributes(NC_GLOBAL, globalAttributes(study, units));
   file_.endDefinitions();
-  file_.putAll(x, grid.X);
-  file_.putAll(y, grid.Y);
-  file_.putAll(z, grid.Z);
-  file_.putAll(time, study.distributionTimes);
+  exporter::putGridCoordinates(file_, c, grid, study.distributionTimes);
 }
 
 void StudyNetcdf::putTime(std::size_t n, const GridTimeStatistics &statistics) {
