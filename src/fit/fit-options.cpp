@@ -11,12 +11,6 @@ namespace kolvex::fit {
 FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
   FitOptions options;
   job::EvaluationOptions evaluation;
-  auto flag = [](bool &set) {
-    return [&set](std::string_view) {
-      set = true;
-      return std::string{};
-    };
-  };
   std::vector<job::CompanionOption> table{
       {"--observations", "a CSV file",
        [&](std::string_view v) {
@@ -34,7 +28,7 @@ FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
          options.fits.push_back(*request);
          return std::string{};
        }},
-      {"--evaluate", {}, flag(options.evaluate)},
+      job::flagOption("--evaluate", options.evaluate),
       {"--scale", "log or linear",
        [&](std::string_view v) {
          if (v != "log" && v != "linear") return "--scale takes log or linear, not \"" + std::string{v} + "\"";

@@ -1,6 +1,8 @@
 // Parsing a companion program's command line.
 #include "job/companion-command-line.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -117,6 +119,21 @@ std::string takeDomainOption(std::string_view option, std::string_view value, Do
     domain.YHIGH = line.domain.YHIGH;
   }
   return {};
+}
+
+CompanionOption flagOption(std::string_view name, bool &set) {
+  return {name, {}, [&set](std::string_view) {
+            set = true;
+            return std::string{};
+          }};
+}
+
+std::optional<double> thresholdOf(std::string_view text) {
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (!std::isfinite(value) || !(value > 0)) return std::nullopt;
+  return value;
 }
 
 }  // namespace kolvex::job

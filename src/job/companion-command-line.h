@@ -19,6 +19,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -90,6 +91,14 @@ std::string usageErrorText(std::string_view program, std::string_view error,
 // parser, so that all take the same texts and say the same things about
 // them: the usage error, or "" when `domain` took it.
 std::string takeDomainOption(std::string_view option, std::string_view value, Domain &domain);
+
+// A flag's option: sets `set` when given.
+CompanionOption flagOption(std::string_view name, bool &set);
+
+// A threshold is a concentration: a finite number above zero, written as
+// the C library reads it in the "C" locale (a decimal point, never a
+// comma); nothing for any other text.
+std::optional<double> thresholdOf(std::string_view text);
 
 // The --version text: "kolvex5i-plot 1.2.0\n", the version set once for the
 // project.

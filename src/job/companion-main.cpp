@@ -44,14 +44,8 @@ int runCompanion(std::string_view program, CompanionCommandLine::Action action, 
 }
 
 void addEvaluationOptions(std::vector<CompanionOption> &table, EvaluationOptions &options) {
-  auto flag = [](bool &set) {
-    return [&set](std::string_view) {
-      set = true;
-      return std::string{};
-    };
-  };
-  table.push_back({"--accurate", {}, flag(options.accurate)});
-  table.push_back({"--gauss-rule", {}, flag(options.gauss)});
+  table.push_back(flagOption("--accurate", options.accurate));
+  table.push_back(flagOption("--gauss-rule", options.gauss));
   table.push_back({"--threads", "a count", [&options](std::string_view v) {
                      if (!wholeNumberOf(v, options.threads) || options.threads < 1 || options.threads > 4096)
                        return "--threads takes a count from 1 to 4096, not \"" + std::string{v} + "\"";

@@ -5,7 +5,6 @@
 // message names the file and line) or a picture cannot be written, 2 for a
 // wrong command line.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -80,16 +79,6 @@ kolvex::job::CompanionOption unitOption(std::string_view name, std::string &fiel
           }};
 }
 
-// A threshold is a concentration: a finite number above zero, written as
-// the C library reads it in the "C" locale (a decimal point, never a comma),
-// as the report takes its own.
-std::optional<double> thresholdOf(std::string_view text) {
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (!std::isfinite(value) || !(value > 0)) return std::nullopt;
-  return value;
-}
 
 // --years divides days by 365.25: a time unit other than days would make
 // the years wrong.
@@ -140,7 +129,7 @@ int main(int argc, char **argv) {
       {"--years", {}, [&](std::string_view) { options.years = true; return std::string{}; }},
       {"--threshold", "a concentration",
        [&](std::string_view value) {
-         options.threshold = thresholdOf(value);
+         options.threshold = kolvex::job::thresholdOf(value);
          if (options.threshold) return std::string{};
          return "--threshold takes a concentration above 0 such as 0.01, not \"" + std::string{value} + "\"";
        }},

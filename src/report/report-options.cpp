@@ -2,7 +2,6 @@
 // --version.
 #include "report/report-options.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "job/companion-command-line.h"
@@ -11,15 +10,6 @@ namespace kolvex::report {
 
 namespace {
 
-// A threshold is a concentration: a finite number above zero, written as
-// the C library reads it in the "C" locale (a decimal point, never a comma).
-std::optional<double> thresholdOf(std::string_view text) {
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (!std::isfinite(value) || !(value > 0)) return std::nullopt;
-  return value;
-}
 
 std::optional<Output> tableOf(std::string_view text) {
   if (text == "points") return Output::kPointsCsv;
@@ -35,7 +25,7 @@ ReportOptions parseReportOptions(std::span<const std::string_view> arguments) {
   const job::CompanionOption table[]{
       {"--threshold", "a concentration",
        [&](std::string_view value) {
-         options.threshold = thresholdOf(value);
+         options.threshold = job::thresholdOf(value);
          if (options.threshold) return std::string{};
          return "--threshold takes a concentration above 0 such as 0.01, not \"" + std::string{value} + "\"";
        }},

@@ -36,12 +36,6 @@ std::optional<std::uint64_t> parseByteCount(std::string_view text) {
 StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
   StudyOptions options;
   job::EvaluationOptions evaluation;
-  auto flag = [](bool &set) {
-    return [&set](std::string_view) {
-      set = true;
-      return std::string{};
-    };
-  };
   std::vector<job::CompanionOption> table{
       {"--parameters", "a parameter file or a CSV of parameter sets",
        [&](std::string_view v) {
@@ -74,14 +68,11 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
        }},
       {"--threshold", "a concentration",
        [&](std::string_view v) {
-         double c = 0;
-         auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), c);
-         if (v.empty() || error != std::errc{} || end != v.data() + v.size() || !std::isfinite(c) || c <= 0)
-           return "--threshold takes a concentration > 0, not " + quoted(v);
-         options.threshold = c;
+         options.threshold = job::thresholdOf(v);
+         if (!options.threshold) return "--threshold takes a concentration > 0, not " + quoted(v);
          return std::string{};
        }},
-      {"--values", {}, flag(options.values)},
+      job::flagOption("--values", options.values),
       {"--shard", "I/N",
        [&](std::string_view v) {
          const std::size_t slash = v.find('/');
@@ -94,7 +85,7 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
          options.sharded = true;
          return std::string{};
        }},
-      {"--merge", {}, flag(options.merge)},
+      job::flagOption("--merge", options.merge),
       {"--memory", "a size in bytes",
        [&](std::string_view v) {
          std::optional<std::uint64_t> bytes = parseByteCount(v);
