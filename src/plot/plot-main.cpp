@@ -16,6 +16,7 @@
 
 #include "job/companion-command-line.h"
 #include "job/companion-process.h"
+#include "job/unit-check.h"
 #include "job/job-results.h"
 #include "job/replacing-file.h"
 #include "job/valid-utf8.h"
@@ -48,8 +49,9 @@ constexpr std::string_view kHelp =
     "  --time-unit U           unit of the deck's times (default: d)\n"
     "  --concentration-unit U  unit of its concentrations (default: mg/L)\n"
     "             The deck holds numbers only; these name the units the analyst\n"
-    "             used, on the axes, titles and legends (as kolvex5i-export\n"
-    "             takes them). Pass yours when they are not the defaults.\n"
+    "             used, on the axes, titles and legends, checked by UDUNITS-2\n"
+    "             as kolvex5i-export takes them. Pass yours when they are not\n"
+    "             the defaults.\n"
     "  --years    show the deck's times, in days, as years of 365.25 days\n"
     "             (3652.5 d is 10 years); the time axis reads \"time (years)\"\n"
     "             and titles give both, e.g. \"10 years (3652.5 d)\". Needs the\n"
@@ -68,13 +70,17 @@ constexpr std::string_view kHelp =
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
-// A units option's value, taken as the export takes it: any text without
-// control characters; bytes that are not UTF-8 become U+FFFD.
-kolvex::job::CompanionOption unitOption(std::string_view name, std::string &field) {
-  return {name, "a unit", [name, &field](std::string_view value) {
+// A units option's value, taken as the export takes it: text without
+// control characters that UDUNITS-2 reads as a unit of the option's kind
+// (a length, a time, a concentration); bytes that are not UTF-8 become
+// U+FFFD, which no unit holds.
+kolvex::job::CompanionOption unitOption(std::string_view name, std::string &field, kolvex::job::UnitKind kind) {
+  return {name, "a unit", [name, &field, kind](std::string_view value) {
             if (value.empty() || std::ranges::any_of(value, isControl))
               return std::string{name} + " takes a unit such as \"m\", not \"" + std::string{value} + "\"";
-            field = kolvex::job::validUtf8(value);
+            const std::string unit = kolvex::job::validUtf8(value);
+            if (std::string problem = kolvex::job::unitProblem(name, unit, kind); !problem.empty()) return problem;
+            field = unit;
             return std::string{};
           }};
 }
@@ -119,13 +125,13 @@ int main(int argc, char **argv) {
   PictureOptions options;
   bool timeUnitGiven = false;
   const kolvex::job::CompanionOption table[]{
-      unitOption("--length-unit", options.units.length),
+      unitOption("--length-unit", options.units.length, kolvex::job::UnitKind::kLength),
       {"--time-unit", "a unit",
        [&](std::string_view value) {
          timeUnitGiven = true;
-         return unitOption("--time-unit", options.units.time).take(value);
+         return unitOption("--time-unit", options.units.time, kolvex::job::UnitKind::kTime).take(value);
        }},
-      unitOption("--concentration-unit", options.units.concentration),
+      unitOption("--concentration-unit", options.units.concentration, kolvex::job::UnitKind::kConcentration),
       {"--years", {}, [&](std::string_view) { options.years = true; return std::string{}; }},
       {"--threshold", "a concentration",
        [&](std::string_view value) {

@@ -72,10 +72,9 @@ TEST(PlotUnits, EveryAxisAndLegendNamesItsUnit) {
       {{"--length-unit", "ft", "--time-unit=h", "--concentration-unit", "\xC2\xB5g/L"},
        "time (h)", "concentration (\xC2\xB5g/L)", "ft", true},
       {{"--years"}, "time (years)", "concentration (mg/L)", "m", false},
-      // A long unit starts at the picture's edge rather than beyond it; a
-      // unit with XML's special characters is escaped, not taken for markup.
-      {{"--concentration-unit", "milligrams per litre of groundwater", "--length-unit=<m>"},
-       "time (d)", "concentration (milligrams per litre of groundwater)", "<m>", false},
+      // A long unit starts at the picture's edge rather than beyond it.
+      {{"--concentration-unit", "microgram per liter", "--length-unit=US_survey_foot"},
+       "time (d)", "concentration (microgram per liter)", "US_survey_foot", false},
   };
   for (const auto &row : kCases) {
     const std::string where = row.options.empty() ? "the defaults" : row.options.front() + " ...";

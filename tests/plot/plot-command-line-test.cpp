@@ -67,7 +67,10 @@ TEST(PlotCommandLine, HelpVersionAndUsageErrors) {
       {{"--concentration-unit", "mg\tL", "job"}, 2, "", "kolvex5i-plot: --concentration-unit takes a unit such as \"m\", not \"mg\tL\""},
       {{"--time-unit"}, 2, "", "kolvex5i-plot: --time-unit needs a unit"},
       {{"--years", "--time-unit", "h", "job"}, 2, "", "kolvex5i-plot: --years shows times in days as years; the time unit \"h\" is not days"},
-      {{"--time-unit=a", "--years", "job"}, 2, "", "kolvex5i-plot: --years shows times in days as years; the time unit \"a\" is not days"},
+      // Units as UDUNITS-2 reads them, as the export takes them.
+      {{"--time-unit=a", "--years", "job"}, 2, "", "kolvex5i-plot: --time-unit \"a\" is not a time: UDUNITS reads it as 100 meter\xC2\xB2"},
+      {{"--length-unit", "banana", "job"}, 2, "", "kolvex5i-plot: --length-unit \"banana\" is no unit that UDUNITS knows (such as m, ft or km)"},
+      {{"--concentration-unit=m", "job"}, 2, "", "kolvex5i-plot: --concentration-unit \"m\" is not a concentration (a mass, amount or activity per volume, or a ratio such as ppm): UDUNITS reads it as meter"},
       {{"--years=1", "job"}, 2, "", "kolvex5i-plot: unknown option \"--years=1\""},
   };
   for (const auto &c : kCases) {

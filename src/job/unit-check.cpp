@@ -1,13 +1,13 @@
 // The units through libudunits2 and its own unit database (the XML files the
 // library was installed with).
-#include "export/unit-check.h"
+#include "job/unit-check.h"
 
 #include <udunits2.h>
 
 #include <array>
 #include <memory>
 
-namespace kolvex::exporter {
+namespace kolvex::job {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::string spelledTimeUnit(const std::string &unit) {
   return {};
 }
 
-}  // namespace kolvex::exporter
+}  // namespace kolvex::job
