@@ -15,7 +15,6 @@
 #include "driver/listing.h"
 #include "driver/run-input.h"
 #include "driver/run-notes.h"
-#include "driver/written-values.h"
 #include "output/breakthrough-curves.h"
 #include "output/distributions.h"
 #include "output/grid-description.h"
@@ -187,9 +186,10 @@ void runJob(const RunOptions &options) {
     for (const std::string &note : nonFiniteNotes(input, evaluation)) text += "\r\n" + note;
     stopWithFailedResults(text);
   }
-  // The files are read back only for a deck that shows a cause of zeros.
+  // A run of nothing but zeros (or values below 1e-30 CO), for a deck that
+  // shows a cause of them.
   if (const std::vector<std::string> zeros = zeroRunLines(input);
-      !zeros.empty() && input.CO > 0.0 && everyValueBelow(base, input, 1.0e-30 * input.CO)) {
+      !zeros.empty() && input.CO > 0.0 && notFinite.written > 0 && notFinite.largestFinite < 1.0e-30 * input.CO) {
     for (const std::string &line : zeros) writeErrorLine(line);
   }
   stopRun();

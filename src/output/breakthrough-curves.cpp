@@ -44,6 +44,7 @@ std::string curvePlace(const OutputFile &obs, const CurveSetUp &s, std::size_t p
 
 void tally(NonFiniteValues &values, const OutputFile &obs, const CurveSetUp &s, std::size_t point,
            double T, double C) {
+  values.note(C);
   if (std::isfinite(C)) return;
   if (values.count++ == 0) values.first = curvePlace(obs, s, point, T);
 }

@@ -138,14 +138,15 @@ void computeTime(const Grid &g, NodeStores &stores, double T, const Distribution
 // NaN from the arithmetic depend on the order in which the compiler took
 // the operands, and the two builds must write the same bits. Returns how
 // many values are not finite in .UCN (a NaN, an infinity, or a finite double
-// beyond the largest float).
-std::int64_t convertToSingle(NodeStores &stores) {
+// beyond the largest float); every value is noted in `values`.
+std::int64_t convertToSingle(NodeStores &stores, NonFiniteValues &values) {
   const float canonicalNaN = std::bit_cast<float>(std::uint32_t{0x7FC00000u});
   std::int64_t notFinite = 0;
   for (std::size_t n = 0; n < stores.CGRID.size(); ++n) {
     const double c = stores.CGRID[n];
     const float single = std::isnan(c) ? canonicalNaN : static_cast<float>(c);
     stores.CGRID4[n] = single;
+    values.note(single);
     notFinite += std::isfinite(single) ? 0 : 1;
   }
   return notFinite;
@@ -225,7 +226,7 @@ NonFiniteValues runDistributions(OutputFile &asc, OutputFile &ucn, const Grid &g
     const TimeLines lines(grid);
     computeTime(grid, stores, T, setUp, lines);
     if (asc.isOpen()) writeText(asc, grid, stores, T, lines);
-    if (const std::int64_t notFinite = convertToSingle(stores); notFinite > 0) {
+    if (const std::int64_t notFinite = convertToSingle(stores, values); notFinite > 0) {
       if (values.count == 0) values.first = firstNonFinitePlace(asc, ucn, grid, stores, T);
       values.count += notFinite;
     }

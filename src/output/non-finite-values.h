@@ -4,6 +4,8 @@
 // as a failed one after every file is complete.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,11 +17,23 @@ struct NonFiniteValues {
   // Where the first went, e.g. "case.OBS, observation point 2 (x 50, y 0,
   // z 2.5) at time 500"; empty while count is 0.
   std::string first;
+  // Every concentration written, finite or not, and the largest magnitude
+  // of the finite ones: a run of nothing but zeros (or values far below CO)
+  // is told from them.
+  std::int64_t written = 0;
+  double largestFinite = 0;
 
+  // One concentration written.
+  void note(double C) {
+    ++written;
+    if (std::isfinite(C)) largestFinite = std::max(largestFinite, std::fabs(C));
+  }
   // Adds the values of a later part of the run (its first comes later).
   void add(const NonFiniteValues &later) {
     if (count == 0) first = later.first;
     count += later.count;
+    written += later.written;
+    largestFinite = std::max(largestFinite, later.largestFinite);
   }
 };
 
