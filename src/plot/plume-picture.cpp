@@ -2,18 +2,15 @@
 // as embedded palette rasters, one cell per node, the no-flux planes of the
 // job's domain that cross them, and the colour legend.
 //
-// Every cell is a whole number of picture pixels wide and high, the panels
-// start on whole pixels, and each raster holds kRasterScale raster pixels per
-// picture pixel, every cell a block of one palette index. Shown at its own
-// size (or kRasterScale times it, as on a screen of twice the density), a
-// raster pixel lands on a device pixel or on a whole block of them, so no
-// renderer's smoothing has anything to blend at a cell boundary: neighbouring
-// cells meet in a sharp edge in every renderer.
+// Every cell is a whole number of picture pixels wide and high and the
+// panels start on whole pixels, so the cells' rasters stay sharp
+// (cell-raster.h): neighbouring cells meet in a sharp edge in every renderer.
 #include <algorithm>
 #include <cmath>
 
 #include "job/job-domain.h"
 #include "job/result-file-reading.h"
+#include "plot/cell-raster.h"
 #include "plot/job-pictures.h"
 #include "plot/plot-axes.h"
 #include "plot/png-encode.h"
@@ -29,7 +26,6 @@ constexpr double kPanelLeft = 90, kFirstPanelTop = 100, kPanelGap = 90;
 constexpr double kPanelWidth = 600, kMostPanelWidth = 800;
 constexpr double kLegendGap = 55, kLegendRoom = 255;  // legend left of the panels' right edge; its width
 constexpr double kBarWidth = 22, kBarHeight = 240;
-constexpr int kRasterScale = 2;  // raster pixels per picture pixel, along each axis
 // The threshold contour: a cyan that no colour of the ramp (pale yellow
 // through red to dark purple) or of the grey below it comes near, two
 // pixels wide, centred on whole-pixel cell edges so that it covers the
@@ -53,14 +49,6 @@ struct CellSize {
   int across, up;
 };
 
-// Whole pixels per cell for `cells` cells that should fill about `target`
-// pixels and no more than `most` (one pixel per cell when even that is more).
-int pixelsPerCell(int cells, double target, double most) {
-  int k = std::max(1, static_cast<int>(std::lround(target / cells)));
-  while (k > 1 && static_cast<double>(k) * cells > most) --k;
-  return k;
-}
-
 // The panel's data range: each node is the centre of its cell, so the range
 // reaches half a step beyond the first and the last node.
 void cellRange(const std::vector<double> &nodes, double step, double &low, double &high) {
@@ -70,23 +58,9 @@ void cellRange(const std::vector<double> &nodes, double step, double &low, doubl
 
 std::string rasterOf(const Grid &grid, const View &view, CellSize cell, const LogColourScale &scale,
                      const std::vector<Rgb> &palette) {
-  const int columns = grid.NX, rows = static_cast<int>(view.nodes->size());
-  const int across = cell.across * kRasterScale, up = cell.up * kRasterScale;
-  const std::size_t width = static_cast<std::size_t>(columns) * static_cast<std::size_t>(across);
-  std::vector<std::uint8_t> pixels(width * static_cast<std::size_t>(rows) * static_cast<std::size_t>(up));
-  // Picture rows run from the top, that is from the largest coordinate down;
-  // a cell row is one raster row repeated `up` times.
-  for (int row = 0; row < rows; ++row) {
-    const int node = rows - 1 - row;
-    std::uint8_t *first = pixels.data() + width * static_cast<std::size_t>(row * up);
-    for (int i = 0; i < columns; ++i) {
-      const double c = (*view.values)[static_cast<std::size_t>(i + columns * node)];
-      std::fill_n(first + static_cast<std::size_t>(i * across), across, scale.indexOf(c));
-    }
-    for (int copy = 1; copy < up; ++copy) std::copy_n(first, width, first + width * static_cast<std::size_t>(copy));
-  }
-  return "data:image/png;base64," +
-         base64(encodePng(static_cast<int>(width), rows * up, palette, pixels));
+  const std::vector<double> &values = *view.values;
+  return cellRaster(grid.NX, static_cast<int>(view.nodes->size()), cell.across, cell.up, palette,
+                    [&](int i, int j) { return scale.indexOf(values[static_cast<std::size_t>(i + grid.NX * j)]); });
 }
 
 // The no-flux planes that fall within the panel's range, as lines across it:

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "job/job-domain.h"
+#include "plot/cell-raster.h"
 #include "plot/colour-scale.h"
 #include "plot/job-pictures.h"
 #include "plot/plot-axes.h"
@@ -32,7 +33,6 @@ constexpr double kLegendLeft = 715, kLegendRoom = 255;
 // per cell (as the plume pictures).
 constexpr double kMapWidth = 600, kMostMapWidth = 800, kMapLegendGap = 55;
 constexpr double kBarWidth = 22, kBarHeight = 240;
-constexpr int kRasterScale = 2;  // raster pixels per picture pixel, as the plume pictures
 
 // The bands in the curve picture's first colour, pale for 5-95, darker for
 // 25-75, the median darker still; the threshold in its red.
@@ -161,33 +161,12 @@ void drawBandLegend(SvgDocument &svg, const StudyResults &study, double top) {
   svg.close();
 }
 
-// Whole pixels per cell for `cells` cells that should fill about `target`
-// pixels and no more than `most` (one pixel per cell when even that is more).
-int pixelsPerCell(int cells, double target, double most) {
-  int k = std::max(1, static_cast<int>(std::lround(target / cells)));
-  while (k > 1 && static_cast<double>(k) * cells > most) --k;
-  return k;
-}
-
-// The plan's cells as a palette raster, each cell a block of one index, rows
-// from the largest y down (see plume-picture.cpp for why cells stay sharp).
+// The plan's cells as a palette raster (plot/cell-raster.h).
 std::string rasterOf(const job::Grid &grid, const std::vector<double> &plan, int across, int up,
                      const ProbabilityScale &scale) {
-  const int a = across * kRasterScale, u = up * kRasterScale;
-  const std::size_t width = static_cast<std::size_t>(grid.NX) * static_cast<std::size_t>(a);
-  std::vector<std::uint8_t> pixels(width * static_cast<std::size_t>(grid.NY) * static_cast<std::size_t>(u));
-  for (int row = 0; row < grid.NY; ++row) {
-    const int j = grid.NY - 1 - row;
-    std::uint8_t *first = pixels.data() + width * static_cast<std::size_t>(row * u);
-    for (int i = 0; i < grid.NX; ++i) {
-      const double f = plan[static_cast<std::size_t>(i + grid.NX * j)];
-      std::fill_n(first + static_cast<std::size_t>(i * a), a, scale.indexOf(f));
-    }
-    for (int copy = 1; copy < u; ++copy)
-      std::copy_n(first, width, first + width * static_cast<std::size_t>(copy));
-  }
-  return "data:image/png;base64," +
-         plot::base64(plot::encodePng(static_cast<int>(width), grid.NY * u, scale.palette, pixels));
+  return plot::cellRaster(grid.NX, grid.NY, across, up, scale.palette, [&](int i, int j) {
+    return scale.indexOf(plan[static_cast<std::size_t>(i + grid.NX * j)]);
+  });
 }
 
 // Whether a no-flux wall was drawn.
@@ -316,13 +295,13 @@ std::string drawStudyPicture(const StudyResults &study) {
   int across = 1, up = 1;
   if (withMaps) {
     const job::Grid &grid = *study.grid;
-    across = pixelsPerCell(grid.NX, kMapWidth, kMostMapWidth);
+    across = plot::pixelsPerCell(grid.NX, kMapWidth, kMostMapWidth);
     const double width = static_cast<double>(across) * grid.NX;
     // The plan's own aspect, within bounds that keep a long narrow grid readable.
     double height =
         width * (static_cast<double>(grid.NY) * grid.DY) / (static_cast<double>(grid.NX) * grid.DX);
     height = std::isfinite(height) ? std::clamp(height, 140.0, 380.0) : 140.0;
-    up = pixelsPerCell(grid.NY, height, 380);
+    up = plot::pixelsPerCell(grid.NY, height, 380);
     for (std::size_t n = 0; n < study.exceedPlan.size(); ++n) {
       maps.push_back({kPanelLeft, next, width, static_cast<double>(up) * grid.NY});
       next = maps.back().bottom() + kPanelGap;
