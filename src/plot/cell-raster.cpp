@@ -27,4 +27,17 @@ std::string cellRaster(int columns, int rows, int across, int up, std::span<cons
   return "data:image/png;base64," + base64(encodePng(static_cast<int>(width), rows * u, palette, pixels));
 }
 
+void drawCellRaster(SvgDocument &svg, const std::string &id, const Panel &panel, const std::string &raster) {
+  svg.leafWithRawAttribute("image",
+                           {{"id", id},
+                            {"x", coordinate(panel.left)},
+                            {"y", coordinate(panel.top)},
+                            {"width", coordinate(panel.width)},
+                            {"height", coordinate(panel.height)},
+                            {"preserveAspectRatio", "none"},
+                            {"image-rendering", "optimizeSpeed"},
+                            {"style", "image-rendering:pixelated"}},
+                           "xlink:href", raster);
+}
+
 }  // namespace kolvex::plot

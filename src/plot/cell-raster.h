@@ -11,7 +11,9 @@
 #include <span>
 #include <string>
 
+#include "plot/plot-axes.h"
 #include "plot/png-encode.h"
+#include "plot/svg-document.h"
 
 namespace kolvex::plot {
 
@@ -27,5 +29,10 @@ int pixelsPerCell(int cells, double target, double most);
 // palette colour index(i, j).
 std::string cellRaster(int columns, int rows, int across, int up, std::span<const Rgb> palette,
                        const std::function<std::uint8_t(int i, int j)> &index);
+
+// The raster as the image `id` filling `panel`: drawn at a whole fraction
+// of its size, its cells stay sharp without image-rendering; viewers that
+// honour it keep them sharp when the picture is zoomed as well.
+void drawCellRaster(SvgDocument &svg, const std::string &id, const Panel &panel, const std::string &raster);
 
 }  // namespace kolvex::plot

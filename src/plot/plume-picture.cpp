@@ -96,19 +96,7 @@ bool drawView(SvgDocument &svg, const Grid &grid, const View &view, const Panel 
   AxisScale v{v0, v1, panel.bottom(), panel.top};
 
   svg.open("g", {{"id", view.id}});
-  // The raster is drawn at a whole fraction of its size, so cells stay sharp
-  // without image-rendering; viewers that honour it keep them sharp when the
-  // picture is zoomed as well.
-  svg.leafWithRawAttribute("image",
-                           {{"id", view.id + "-image"},
-                            {"x", coordinate(panel.left)},
-                            {"y", coordinate(panel.top)},
-                            {"width", coordinate(panel.width)},
-                            {"height", coordinate(panel.height)},
-                            {"preserveAspectRatio", "none"},
-                            {"image-rendering", "optimizeSpeed"},
-                            {"style", "image-rendering:pixelated"}},
-                           "xlink:href", rasterOf(grid, view, cell, scale, palette));
+  drawCellRaster(svg, view.id + "-image", panel, rasterOf(grid, view, cell, scale, palette));
   if (options.threshold) {
     const std::string d = thresholdContour(*view.values, grid.NX, static_cast<int>(view.nodes->size()),
                                            *options.threshold, panel.left, panel.top, cell.across, cell.up);

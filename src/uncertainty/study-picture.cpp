@@ -182,16 +182,7 @@ bool drawMap(SvgDocument &svg, const StudyResults &study, std::size_t n, const P
   const AxisScale y{y0, y1, panel.bottom(), panel.top};
 
   svg.open("g", {{"id", id}});
-  svg.leafWithRawAttribute("image",
-                           {{"id", id + "-image"},
-                            {"x", coordinate(panel.left)},
-                            {"y", coordinate(panel.top)},
-                            {"width", coordinate(panel.width)},
-                            {"height", coordinate(panel.height)},
-                            {"preserveAspectRatio", "none"},
-                            {"image-rendering", "optimizeSpeed"},
-                            {"style", "image-rendering:pixelated"}},
-                           "xlink:href", rasterOf(grid, study.exceedPlan[n], across, up, scale));
+  plot::drawCellRaster(svg, id + "-image", panel, rasterOf(grid, study.exceedPlan[n], across, up, scale));
   // The patch in the plane x = 0, white under black as in the plume picture.
   const double sx = x(0.0), top = y(0.5 * deck.W), bottom = y(-0.5 * deck.W);
   const bool visible = sx >= panel.left - 3 && sx <= panel.right() + 3 && top < panel.bottom() &&
