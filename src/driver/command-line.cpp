@@ -1,8 +1,10 @@
 // Parsing the command line; the texts of --help and --version.
 #include "driver/command-line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace kolvex {
 
@@ -25,26 +27,28 @@ bool readNumber(std::string_view text, double &value) {
   return !text.empty() && error == std::errc{} && at == end && std::isfinite(value);
 }
 
-// "semi-infinite" and the others; false for anything else.
-bool readZDomain(std::string_view text, ZDomain &z) {
-  if (text == "infinite") {
-    z = ZDomain::kInfinite;
-  } else if (text == "semi-infinite") {
-    z = ZDomain::kSemiInfinite;
-  } else if (text == "finite") {
-    z = ZDomain::kFinite;
-  } else {
-    return false;
-  }
-  return true;
+// "semi-infinite" and the others; nothing for anything else.
+std::optional<ZDomain> zDomainOf(std::string_view text) {
+  if (text == "infinite") return ZDomain::kInfinite;
+  if (text == "semi-infinite") return ZDomain::kSemiInfinite;
+  if (text == "finite") return ZDomain::kFinite;
+  return std::nullopt;
 }
 
-// "YLOW,YHIGH": two numbers and one comma.
-bool readWalls(std::string_view text, Domain &domain) {
+// "YLOW,YHIGH": two numbers and one comma; "none": no walls, not even the
+// settings file's.
+bool readWalls(std::string_view text, DomainChoice &domain) {
+  if (text == "none") {
+    domain.noWalls = true;
+    return true;
+  }
   const std::size_t comma = text.find(',');
   if (comma == std::string_view::npos) return false;
-  return readNumber(text.substr(0, comma), domain.YLOW) &&
-         readNumber(text.substr(comma + 1), domain.YHIGH);
+  std::pair<double, double> walls;
+  if (!readNumber(text.substr(0, comma), walls.first) || !readNumber(text.substr(comma + 1), walls.second))
+    return false;
+  domain.walls = walls;
+  return true;
 }
 
 // An option with a value, "--name=value" or "--name value": true when
@@ -63,6 +67,16 @@ bool valuedOption(std::span<const std::string_view> arguments, std::size_t &i, s
   return true;
 }
 
+// The option with a value that `argument` is ("--threads" for "--threads"
+// and "--threads=2"), or "".
+std::string_view valuedOptionName(std::string_view argument) {
+  for (std::string_view name : {"--threads", "--z-domain", "--y-domain", "--settings"}) {
+    if (argument == name || (argument.starts_with(name) && argument.size() > name.size() && argument[name.size()] == '='))
+      return name;
+  }
+  return {};
+}
+
 bool readCount(std::string_view text, unsigned &count) {
   const char *end = text.data() + text.size();
   auto [at, error] = std::from_chars(text.data(), end, count);
@@ -74,33 +88,53 @@ bool readCount(std::string_view text, unsigned &count) {
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
   bool options = true;
+  std::vector<std::string_view> given;  // the options taken, to refuse a second one
+  auto once = [&](std::string_view name) {
+    if (std::find(given.begin(), given.end(), name) != given.end()) return false;
+    given.push_back(name);
+    return true;
+  };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view a = arguments[i];
+    std::string_view value;
     if (options && a == "--") {
       options = false;
     } else if (options && (a == "--help" || a == "-h")) {
       if (line.action == CommandLine::Action::kRun) line.action = CommandLine::Action::kHelp;
     } else if (options && a == "--version") {
       if (line.action == CommandLine::Action::kRun) line.action = CommandLine::Action::kVersion;
-    } else if (options && a == "--accurate") {
-      line.evaluation = Evaluation::kAccurate;
-    } else if (options && a == "--quiet") {
-      line.quiet = true;
-    } else if (options && a == "--no-asc") {
-      line.writeASC = false;
-    } else if (std::string_view value; options && valuedOption(arguments, i, "--threads", value)) {
-      if (i == arguments.size()) return usageError("--threads needs a count");
-      if (!readCount(value, line.threads))
-        return usageError("--threads takes a count from 1 to 4096, not \"" + std::string{value} + "\"");
-    } else if (options && valuedOption(arguments, i, "--z-domain", value)) {
-      if (i == arguments.size()) return usageError("--z-domain needs infinite, semi-infinite or finite");
-      if (!readZDomain(value, line.domain.z))
-        return usageError("--z-domain takes infinite, semi-infinite or finite, not \"" + std::string{value} + "\"");
-    } else if (options && valuedOption(arguments, i, "--y-domain", value)) {
-      if (i == arguments.size()) return usageError("--y-domain needs YLOW,YHIGH");
-      if (!readWalls(value, line.domain))
-        return usageError("--y-domain takes two numbers YLOW,YHIGH, not \"" + std::string{value} + "\"");
-      line.domain.walls = true;
+    } else if (options && (a == "--accurate" || a == "--gauss-rule" || a == "--quiet" || a == "--no-asc")) {
+      if (!once(a)) return usageError(std::string{a} + " is given twice");
+      if (a == "--accurate" || a == "--gauss-rule") {
+        if (line.evaluation) return usageError("--accurate and --gauss-rule exclude each other");
+        line.evaluation = a == "--accurate" ? Evaluation::kAccurate : Evaluation::kTabulated;
+      } else if (a == "--quiet") {
+        line.quiet = true;
+      } else {
+        line.writeASC = false;
+      }
+    } else if (std::string_view name = valuedOptionName(a); options && !name.empty()) {
+      if (!once(name)) return usageError(std::string{name} + " is given twice");
+      valuedOption(arguments, i, name, value);
+      if (name == "--threads") {
+        if (i == arguments.size()) return usageError("--threads needs a count");
+        if (!readCount(value, line.threads))
+          return usageError("--threads takes a count from 1 to 4096, not \"" + std::string{value} + "\"");
+      } else if (name == "--z-domain") {
+        if (i == arguments.size()) return usageError("--z-domain needs infinite, semi-infinite or finite");
+        line.domain.z = zDomainOf(value);
+        if (!line.domain.z)
+          return usageError("--z-domain takes infinite, semi-infinite or finite, not \"" + std::string{value} + "\"");
+      } else if (name == "--y-domain") {
+        if (i == arguments.size()) return usageError("--y-domain needs YLOW,YHIGH or none");
+        if (!readWalls(value, line.domain))
+          return usageError("--y-domain takes two numbers YLOW,YHIGH or none, not \"" + std::string{value} + "\"");
+      } else {
+        if (i == arguments.size() || value.empty()) return usageError("--settings needs a file name");
+        if (value.find_first_of("\r\n") != std::string_view::npos)
+          return usageError("--settings takes a file name of one line");
+        line.settings = std::string{value};
+      }
     } else if (options && a.starts_with("-") && a.size() > 1) {
       return usageError("unknown option \"" + std::string{a} + "\"");
     } else if (line.JOBID) {
@@ -118,8 +152,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 
 std::string usageLine(std::string_view program) {
   return "usage: " + std::string{program} +
-         " [--accurate] [--z-domain=KIND] [--y-domain=YLOW,YHIGH] [--threads N]\n"
-         "       [--quiet] [--no-asc] [JOBID]\n";
+         " [--accurate | --gauss-rule] [--z-domain=KIND] [--y-domain=YLOW,YHIGH]\n"
+         "       [--settings FILE] [--threads N] [--quiet] [--no-asc] [JOBID]\n";
 }
 
 std::string helpText(std::string_view program) {
@@ -140,6 +174,8 @@ std::string helpText(std::string_view program) {
          "               1e-12 CO), instead of the fixed NGAUSS-point Gauss rule;\n"
          "               NGAUSS is still read, listed and checked but not used,\n"
          "               and the listing ends with a line saying so\n"
+         "  --gauss-rule the deck's NGAUSS-point Gauss rule (the default), also\n"
+         "               where the settings file says accurate = true\n"
          "  --z-domain=infinite | semi-infinite | finite\n"
          "               the aquifer in z (z points up). infinite (the default):\n"
          "               unbounded above and below the source. semi-infinite: a\n"
@@ -148,9 +184,17 @@ std::string helpText(std::string_view program) {
          "               z <= 0 below a water table (Z2 <= 0). finite: no-flux\n"
          "               planes at z = 0, the base, and z = THICK, the top\n"
          "               (0 <= Z1 <= Z2 <= THICK). The listing names the planes\n"
-         "  --y-domain=YLOW,YHIGH\n"
+         "  --y-domain=YLOW,YHIGH | none\n"
          "               no-flux walls at y = YLOW and y = YHIGH (YLOW <= -W/2,\n"
-         "               W/2 <= YHIGH); without it y is unbounded\n"
+         "               W/2 <= YHIGH); without it y is unbounded; none: no\n"
+         "               walls, not even the settings file's\n"
+         "  --settings FILE\n"
+         "               the job's settings file (TOML) instead of JOBID.toml,\n"
+         "               which is used when it is a file: the aquifer's\n"
+         "               boundaries ([aquifer] z-domain, y-domain) and the\n"
+         "               evaluation ([evaluation] accurate); an option given\n"
+         "               here overrides the file. The listing names the file\n"
+         "               and its fingerprint\n"
          "  --threads N  use at most N threads (default: every CPU the process may\n"
          "               use); the results are the same byte for byte\n"
          "  --quiet      no progress records on the console (the times and nodes\n"
@@ -162,9 +206,10 @@ std::string helpText(std::string_view program) {
          "  --help       this text\n"
          "  --version    the program's version\n"
          "\n"
-         "Exit status: 0 complete run; 1 the deck failed a check (message on\n"
-         "standard error), the quadrature could not be evaluated (report on\n"
-         "standard output), or a concentration written is not a finite number;\n"
+         "Exit status: 0 complete run; 1 the deck or the settings file failed a\n"
+         "check (message on standard error), the quadrature could not be\n"
+         "evaluated (report on standard output), or a concentration written is\n"
+         "not a finite number;\n"
          "2 wrong command line; otherwise the run-time error number (24, 29, 30,\n"
          "38, 59, 64, ...) with its report on standard error.\n";
 }

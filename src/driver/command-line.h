@@ -5,6 +5,8 @@
 //   kolvex5i64 plume              as if "plume" had been typed at the prompt
 //   kolvex5i64 --threads 2 plume  at most two threads (the bytes are the same)
 //   kolvex5i64 --accurate plume   the integral itself instead of the fixed Gauss rule
+//   kolvex5i64 --settings site.toml plume
+//                                 the job's settings from site.toml instead of plume.toml
 //   kolvex5i64 --z-domain=finite --y-domain=-50,50 plume
 //                                 no-flux planes at z = 0 and z = THICK, walls at y = -50 and 50
 //   kolvex5i64 --quiet --no-asc plume
@@ -17,8 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/job-settings.h"
 #include "output/evaluation.h"
-#include "solution/solution-parameters.h"
 
 namespace kolvex {
 
@@ -27,20 +29,24 @@ struct CommandLine {
   Action action = Action::kRun;
   std::optional<std::string> JOBID;  // given on the command line (at most 80 characters)
   unsigned threads = 0;              // --threads N; 0: every CPU the process may use
-  Evaluation evaluation = Evaluation::kTabulated;  // --accurate: kAccurate
-  // --z-domain and --y-domain; THICK is the deck's, filled in by the run.
-  Domain domain;
+  // --accurate (kAccurate) or --gauss-rule (kTabulated); without either the
+  // settings file's [evaluation], else the deck's rule.
+  std::optional<Evaluation> evaluation;
+  DomainChoice domain;                 // --z-domain and --y-domain
+  std::optional<std::string> settings;  // --settings FILE
   bool quiet = false;     // --quiet: no progress records on the console
   bool writeASC = true;   // --no-asc: false
   std::string error;  // what is wrong, for kUsageError
 };
 
 // The arguments after the program's name; options and the JOBID in any
-// order. Usage errors: an unknown option,
+// order. Usage errors: an unknown option, an option given twice,
 // --threads without a count from 1 to 4096, --z-domain other than infinite,
-// semi-infinite or finite, --y-domain other than two numbers YLOW,YHIGH
-// (whether YLOW < YHIGH is the run's check), a second JOBID, a JOBID longer
-// than 80 characters or holding a line end. "--" ends the options, so that a
+// semi-infinite or finite, --y-domain other than two numbers YLOW,YHIGH or
+// none (whether YLOW < YHIGH is the run's check), --accurate with
+// --gauss-rule, --settings without a file name or with one holding a line
+// end, a second JOBID, a JOBID longer than 80 characters or holding a line
+// end. "--" ends the options, so that a
 // JOBID may start with "-".
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 

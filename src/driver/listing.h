@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver/input-checks.h"
+#include "driver/job-settings.h"
 #include "driver/run-input.h"
 #include "output/evaluation.h"
 #include "recordio/unit.h"
@@ -23,8 +24,14 @@ namespace kolvex {
 // (or "DOMAIN Z <= 0" when the source lies below z = 0),
 // "          NO-FLUX PLANES, AQUIFER BASE AND TOP AT Z =  0.0000000000000000E+00 AND  5.0000000000000000E+00",
 // "          NO-FLUX WALLS                        AT Y = -5.0000000000000000E+01 AND  5.0000000000000000E+01".
+// With a settings file, the line after them names it and its bytes' FNV-1a 64:
+// "          SETTINGS FILE site.toml, FINGERPRINT 8C1F0E24A3B5D7E9".
+// A bounded run's header says what it computes: "FINITE IN Y: YLOW<=Y<=YHIGH"
+// with walls, "FINITE IN Z: 0<=Z<=THICK" (and the thickness without
+// "(not used)") for a finite aquifer, "SEMI-INFINITE IN Z: Z<=0" below a
+// water table at z = 0.
 [[nodiscard]] CheckFailure writeListing(OutputFile &listing, const RunInput &input,
                                         Evaluation evaluation = Evaluation::kTabulated,
-                                        const Domain &domain = {});
+                                        const Domain &domain = {}, const JobSettings *settings = nullptr);
 
 }  // namespace kolvex

@@ -43,5 +43,5 @@ int main(int argc, char **argv) {
       break;
   }
   kolvex::limitWorkers(line.threads);
-  kolvex::runJob({line.JOBID, line.evaluation, line.domain, line.quiet, line.writeASC});
+  kolvex::runJob({line.JOBID, line.evaluation, line.domain, line.settings, line.quiet, line.writeASC});
 }

@@ -52,7 +52,6 @@ void setRunFloatingPointMode() {
 }
 
 void runJob(const RunOptions &options) {
-  const Evaluation evaluation = options.evaluation;
   // Before anything is opened: a closed descriptor 1 or 2 must not become
   // a job file that then receives the console's records or a message.
   openMissingStandardDescriptors();
@@ -94,6 +93,15 @@ void runJob(const RunOptions &options) {
     const std::optional<std::string> note = number == 29 ? deckExtensionNote(base) : std::nullopt;
     reportRunTimeError(number, kUnitINP, fullPathOf(deckName), note.value_or(std::string{}));
   }
+  // The settings file is read whole and checked before any file is written.
+  std::optional<JobSettings> settings;
+  if (std::optional<std::string> name = options.settings ? options.settings : defaultSettingsFile(base)) {
+    try {
+      settings = readJobSettings(*name, *name);
+    } catch (const SettingsError &error) {
+      stopWithMessage(error.what());
+    }
+  }
   files.LST.open(kUnitLST, jobFileName(base, ".LST"));
   // One run of a job at a time: a second run of the same JOBID in the same
   // directory stops here, before it writes anything. A listing that is no
@@ -108,10 +116,12 @@ void runJob(const RunOptions &options) {
   if (error) reportRunTimeError(error->failure.number, files.INP, deckPlaceLine(*error));
   files.INP.close();
 
-  // THICK is the deck's; it bounds the domain only with --z-domain=finite.
-  Domain domain = options.domain;
-  if (domain.z == ZDomain::kFinite) domain.THICK = input.THICK;
-  stopOnFailure(writeListing(files.LST, input, evaluation, domain));
+  // THICK is the deck's; it bounds the domain only as a finite aquifer's top.
+  const Domain domain = domainOf(settings ? &*settings : nullptr, options.domain, input.THICK);
+  const Evaluation evaluation =
+      options.evaluation.value_or(settings && settings->accurate && *settings->accurate ? Evaluation::kAccurate
+                                                                                        : Evaluation::kTabulated);
+  stopOnFailure(writeListing(files.LST, input, evaluation, domain, settings ? &*settings : nullptr));
   files.LST.close();
 
   CurveSetUp curves;
@@ -155,7 +165,8 @@ void runJob(const RunOptions &options) {
 
   if (input.NOBS >= 1 || input.NTIMES >= 1) {
     stopOnFailure(checkSolutionDomain(input));
-    stopOnFailure(checkBoundaries(input, domain, grid.YGRID, grid.ZGRID));
+    if (CheckFailure failure = checkBoundaries(input, domain, grid.YGRID, grid.ZGRID))
+      stopWithMessage(settingBoundaryMessage(settings ? &*settings : nullptr, options.domain, *failure));
     if (auto note = unboundedSourceNote(input, domain)) writeErrorLine(*note);
   }
   SolutionParameters parameters = deriveSolutionParameters(input);

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "driver/job-settings.h"
 #include "output/evaluation.h"
-#include "solution/solution-parameters.h"
 
 namespace kolvex {
 
@@ -18,8 +18,11 @@ void setRunFloatingPointMode();
 // asked when there is none) and how its concentrations are obtained.
 struct RunOptions {
   std::optional<std::string> JOBID;
-  Evaluation evaluation = Evaluation::kTabulated;
-  Domain domain;  // the no-flux boundaries of the command line (THICK from the deck)
+  // The command line's evaluation; without it the settings file's, else
+  // the deck's Gauss rule.
+  std::optional<Evaluation> evaluation;
+  DomainChoice domain;  // the command line's no-flux boundaries, over the settings file's
+  std::optional<std::string> settings;  // --settings FILE; else JOBID.toml when it is a file
   bool quiet = false;    // no progress records on the console; the files the same
   bool writeASC = true;  // false: no .ASC (one of an earlier run is removed)
 };

@@ -1,0 +1,293 @@
+// Reading the settings file: TOML through toml++ (header-only), then every
+// table, key and type against the one schema below.
+#include "driver/job-settings.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+namespace kolvex {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+SettingPlace placeOf(const toml::source_region &region) {
+  return {region.begin.line, region.begin.column};
+}
+
+class Reader {
+ public:
+  explicit Reader(JobSettings &settings) : settings_(settings) {}
+
+  [[noreturn]] void fail(SettingPlace place, std::string_view what) const {
+    throw SettingsError(settings_.message(place, what));
+  }
+  [[noreturn]] void fail(const toml::node &node, std::string_view what) const { fail(placeOf(node.source()), what); }
+
+  // The table `name` of the file's top level, each key of it through `take`.
+  template <typename Take>
+  void keysOf(const toml::node &node, std::string_view table, Take take) const {
+    const toml::table *t = node.as_table();
+    if (t == nullptr) fail(node, "\"" + std::string{table} + "\" must be a table, [" + std::string{table} + "]");
+    for (auto &&[key, value] : *t) {
+      if (!take(key.str(), value)) {
+        fail(placeOf(key.source()),
+             "unknown key \"" + std::string{key.str()} + "\" in [" + std::string{table} + "]");
+      }
+    }
+  }
+
+  double number(const toml::node &node, std::string_view key) const {
+    double value = 0;
+    if (const auto *i = node.as_integer()) {
+      value = static_cast<double>(i->get());
+    } else if (const auto *f = node.as_floating_point()) {
+      value = f->get();
+    } else {
+      fail(node, std::string{key} + " must be a number");
+    }
+    if (!std::isfinite(value)) fail(node, std::string{key} + " must be a finite number, not " + (std::isnan(value) ? "nan" : "inf"));
+    return value;
+  }
+
+  std::pair<double, double> pair(const toml::node &node, std::string_view key, std::string_view form) const {
+    const toml::array *a = node.as_array();
+    if (a == nullptr || a->size() != 2) fail(node, std::string{key} + " must be two numbers, " + std::string{form});
+    return {number((*a)[0], key), number((*a)[1], key)};
+  }
+
+  std::string text(const toml::node &node, std::string_view key) const {
+    const auto *s = node.as_string();
+    if (s == nullptr) fail(node, std::string{key} + " must be a string in double quotes");
+    return s->get();
+  }
+
+  template <typename T>
+  void set(Setting<T> &setting, const toml::node &node, T value) const {
+    setting.value = std::move(value);
+    setting.place = placeOf(node.source());
+  }
+
+  void aquifer(const toml::node &node) {
+    keysOf(node, "aquifer", [&](std::string_view key, const toml::node &value) {
+      if (key == "z-domain") {
+        const std::string kind = text(value, key);
+        if (kind == "infinite") {
+          set(settings_.zDomain, value, ZDomain::kInfinite);
+        } else if (kind == "semi-infinite") {
+          set(settings_.zDomain, value, ZDomain::kSemiInfinite);
+        } else if (kind == "finite") {
+          set(settings_.zDomain, value, ZDomain::kFinite);
+        } else {
+          fail(value, "z-domain must be \"infinite\", \"semi-infinite\" or \"finite\", not \"" + kind + "\"");
+        }
+      } else if (key == "y-domain") {
+        set(settings_.yDomain, value, pair(value, key, "[YLOW, YHIGH]"));
+      } else {
+        return false;
+      }
+      return true;
+    });
+  }
+
+  void evaluation(const toml::node &node) {
+    keysOf(node, "evaluation", [&](std::string_view key, const toml::node &value) {
+      if (key != "accurate") return false;
+      const auto *b = value.as_boolean();
+      if (b == nullptr) fail(value, "accurate must be true or false");
+      set(settings_.accurate, value, b->get());
+      return true;
+    });
+  }
+
+  void site(const toml::node &node) {
+    keysOf(node, "site", [&](std::string_view key, const toml::node &value) {
+      if (key == "start-date") {
+        const auto *d = value.as_date();
+        if (d == nullptr) fail(value, "start-date must be a date such as 2018-03-15, without quotes");
+        const toml::date date = d->get();
+        char text[16];
+        std::snprintf(text, sizeof text, "%04u-%02u-%02u", static_cast<unsigned>(date.year),
+                      static_cast<unsigned>(date.month), static_cast<unsigned>(date.day));
+        set(settings_.startDate, value, std::string{text});
+      } else if (key == "origin") {
+        set(settings_.origin, value, pair(value, key, "[EASTING, NORTHING]"));
+      } else if (key == "azimuth") {
+        set(settings_.azimuth, value, number(value, key));
+      } else if (key == "crs") {
+        set(settings_.crs, value, text(value, key));
+      } else if (key == "length-unit") {
+        set(settings_.lengthUnit, value, text(value, key));
+      } else if (key == "time-unit") {
+        set(settings_.timeUnit, value, text(value, key));
+      } else if (key == "concentration-unit") {
+        set(settings_.concentrationUnit, value, text(value, key));
+      } else {
+        return false;
+      }
+      return true;
+    });
+  }
+
+  void species(const toml::node &node) {
+    const toml::array *entries = node.as_array();
+    if (entries == nullptr || !entries->is_array_of_tables())
+      fail(node, "species must be an array of tables, [[species]]");
+    for (std::size_t n = 0; n < entries->size(); ++n) {
+      const toml::node &entry = *entries->get(n);
+      if (n == 1) {
+        fail(entry,
+             "a second [[species]]: decay chains are not yet supported; the file names one species, the "
+             "deck's own");
+      }
+      SpeciesSetting species;
+      keysOf(entry, "species", [&](std::string_view key, const toml::node &value) {
+        if (key == "name") {
+          std::string name = text(value, key);
+          const bool letters = !name.empty() && name.size() <= 16 &&
+                               name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                      "0123456789-_") == std::string::npos;
+          if (!letters) {
+            fail(value, "name must be 1 to 16 letters, digits, \"-\" or \"_\", not \"" + name + "\"");
+          }
+          set(species.name, value, std::move(name));
+        } else if (key == "standard") {
+          const double standard = number(value, key);
+          if (!(standard > 0.0)) fail(value, "standard must be a concentration above 0");
+          set(species.standard, value, standard);
+        } else {
+          return false;
+        }
+        return true;
+      });
+      settings_.species.push_back(std::move(species));
+    }
+  }
+
+ private:
+  JobSettings &settings_;
+};
+
+}  // namespace
+
+std::string JobSettings::message(SettingPlace place, std::string_view what) const {
+  return fileName + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " + std::string{what};
+}
+
+std::optional<double> JobSettings::standard() const {
+  if (species.empty() || !species.front().standard) return std::nullopt;
+  return *species.front().standard;
+}
+
+std::uint64_t fingerprintOf(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
+std::string fingerprintText(std::uint64_t fingerprint) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text(16, '0');
+  for (std::size_t n = 16; n-- > 0; fingerprint >>= 4) text[n] = kDigits[fingerprint & 0xFu];
+  return text;
+}
+
+JobSettings parseJobSettings(std::string_view bytes, const std::string &fileName) {
+  JobSettings settings;
+  settings.fileName = fileName;
+  settings.fingerprint = fingerprintOf(bytes);
+  toml::table file;
+  try {
+    file = toml::parse(bytes, fileName);
+  } catch (const toml::parse_error &error) {
+    throw SettingsError(settings.message(placeOf(error.source()), std::string{error.description()}));
+  }
+  Reader reader{settings};
+  for (auto &&[key, node] : file) {
+    const std::string_view name = key.str();
+    if (name == "aquifer") {
+      reader.aquifer(node);
+    } else if (name == "evaluation") {
+      reader.evaluation(node);
+    } else if (name == "site") {
+      reader.site(node);
+    } else if (name == "species") {
+      reader.species(node);
+    } else {
+      reader.fail(placeOf(key.source()), "unknown table or key \"" + std::string{name} +
+                                              "\": the file has [aquifer], [evaluation], [site] and [[species]]");
+    }
+  }
+  return settings;
+}
+
+JobSettings readJobSettings(const fs::path &path, const std::string &fileName) {
+  std::error_code error;
+  if (!fs::exists(path, error)) throw SettingsError(fileName + ": no such file");
+  if (fs::is_directory(path, error)) throw SettingsError(fileName + ": a directory, not a settings file");
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in && !in.eof()) throw SettingsError(fileName + ": cannot be read");
+  return parseJobSettings(bytes.str(), fileName);
+}
+
+std::optional<std::string> defaultSettingsFile(std::string_view base) {
+  std::string name = std::string{base} + ".toml";
+  struct stat status;
+  if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return name;
+}
+
+Domain domainOf(const JobSettings *settings, const DomainChoice &options, double THICK) {
+  Domain domain;
+  if (options.z) {
+    domain.z = *options.z;
+  } else if (settings != nullptr && settings->zDomain) {
+    domain.z = *settings->zDomain;
+  }
+  if (options.walls) {
+    domain.walls = true;
+    std::tie(domain.YLOW, domain.YHIGH) = *options.walls;
+  } else if (!options.noWalls && settings != nullptr && settings->yDomain) {
+    domain.walls = true;
+    std::tie(domain.YLOW, domain.YHIGH) = *settings->yDomain;
+  }
+  // THICK bounds the domain only as the finite aquifer's top.
+  if (domain.z == ZDomain::kFinite) domain.THICK = THICK;
+  return domain;
+}
+
+std::string settingBoundaryMessage(const JobSettings *settings, const DomainChoice &options,
+                                   std::string_view message) {
+  if (settings == nullptr) return std::string{message};
+  auto from = [&](std::string_view option, bool fromFile, SettingPlace place,
+                  std::string_view key) -> std::optional<std::string> {
+    if (!fromFile || !message.starts_with(option)) return std::nullopt;
+    std::string_view rest = message.substr(option.size());
+    std::string named{key};
+    // "--z-domain=finite needs ..." names the kind the file gives.
+    if (rest.starts_with("=")) {
+      const std::size_t blank = rest.find(' ');
+      named += " = \"" + std::string{rest.substr(1, blank - 1)} + "\"";
+      rest = rest.substr(blank);
+    }
+    return settings->message(place, named + std::string{rest});
+  };
+  if (auto z = from("--z-domain", !options.z && settings->zDomain, settings->zDomain.place, "z-domain")) return *z;
+  if (auto y = from("--y-domain", !options.walls && !options.noWalls && settings->yDomain,
+                    settings->yDomain.place, "y-domain")) {
+    return *y;
+  }
+  return std::string{message};
+}
+
+}  // namespace kolvex
