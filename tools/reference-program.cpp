@@ -12,5 +12,5 @@ int main(int argc, char **argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const kolvex::CommandLine line = kolvex::parseCommandLine(arguments);
   if (line.action != kolvex::CommandLine::Action::kRun) return 2;
-  kolvex::runJob({line.JOBID, kolvex::Evaluation::kPointByPoint, line.domain});
+  kolvex::runJob({line.JOBID, kolvex::Evaluation::kPointByPoint, line.domain, line.settings, false, true});
 }

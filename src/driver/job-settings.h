@@ -57,6 +57,7 @@ struct Setting {
   SettingPlace place;
   explicit operator bool() const { return value.has_value(); }
   const T &operator*() const { return *value; }
+  const T *operator->() const { return &*value; }
 };
 
 struct SpeciesSetting {

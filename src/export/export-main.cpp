@@ -43,7 +43,7 @@ std::string noResults(const kolvex::job::OpenedJob &job) {
 
 int exportJob(const ExportOptions &options) {
   const std::string &jobId = options.jobId;
-  kolvex::job::OpenedJob job = kolvex::job::openJob(fs::path{jobId});
+  kolvex::job::OpenedJob job = kolvex::job::openJob(fs::path{jobId}, options.settings);
   if (!job.curves && !job.distributions) throw JobError(noResults(job));
 
   // Each output in the order it is written; all are put in place together

@@ -118,6 +118,7 @@ ExportOptions parseExportOptions(std::span<const std::string_view> arguments) {
          return value.empty() ? std::string{"--crs takes a CRS such as EPSG:32633, not \"\""} : std::string{};
        }},
       numberOption("--plane", "a z", options.plane),
+      job::settingsOption(options.settings),
   };
   const job::CompanionSyntax syntax{table, false, [&] { return combinationProblem(options, given); }};
   const job::CompanionCommandLine line = job::parseCompanionCommandLine(arguments, syntax);

@@ -46,6 +46,7 @@ struct ExportOptions {
   std::string startDate;               // YYYY-MM-DD, the source's release; "" when not given
   std::optional<Georeference> place;   // with all three options
   std::optional<double> plane;         // --plane Z: the z of the GeoTIFFs' plane [L]
+  std::optional<std::string> settings;  // --settings FILE
   std::string jobId;  // a path without extension: "run/plume"
   std::string error;  // what is wrong, for kUsageError
 };

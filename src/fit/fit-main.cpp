@@ -20,6 +20,7 @@
 #include "job/companion-main.h"
 #include "job/companion-process.h"
 #include "job/job-deck.h"
+#include "job/job-definition.h"
 #include "job/job-error.h"
 #include "job/replacing-file.h"
 
@@ -42,11 +43,13 @@ std::string fileText(const fs::path &path) {
 int run(const FitOptions &options) {
   const fs::path deckPath = options.JOBID + ".INP";
   kolvex::RunInput deck = kolvex::job::readJobDeck(deckPath);
+  const std::optional<kolvex::JobSettings> settings =
+      kolvex::job::companionSettings(options.JOBID, options.evaluation.settings);
   const std::vector<Observation> observations = readObservations(options.observations);
   FitProblem problem;
   problem.deck = deck;
   problem.observations = observations;
-  problem.setting = options.setting;
+  problem.setting = modelSettingOf(options, deck, settings ? &*settings : nullptr);
   problem.scale = options.scale;
   problem.starts = options.starts;
   problem.seed = options.seed;

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "job/companion-main.h"
+#include "job/job-definition.h"
 
 namespace kolvex::fit {
 
 FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
   FitOptions options;
-  job::EvaluationOptions evaluation;
+  job::EvaluationOptions &evaluation = options.evaluation;
   std::vector<job::CompanionOption> table{
       {"--observations", "a CSV file",
        [&](std::string_view v) {
@@ -60,10 +61,15 @@ FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
   options.action = line.action;
   options.JOBID = line.JOBID;
   options.error = line.error;
-  options.setting.evaluation = evaluation.gauss ? Evaluation::kGaussRule : Evaluation::kAccurate;
-  options.setting.domain = evaluation.domain;
   options.threads = evaluation.threads;
   return options;
+}
+
+ModelSetting modelSettingOf(const FitOptions &options, const RunInput &deck, const JobSettings *settings) {
+  ModelSetting setting;
+  setting.evaluation = options.evaluation.accurateWith(settings) ? Evaluation::kAccurate : Evaluation::kGaussRule;
+  setting.domain = job::evaluatedDomain(options.JOBID, deck, settings, options.evaluation.domain);
+  return setting;
 }
 
 std::string fitHelpText() {

@@ -16,6 +16,7 @@
 #include "fit/fit-parameters.h"
 #include "fit/fit-solver.h"
 #include "job/companion-command-line.h"
+#include "job/companion-main.h"
 
 namespace kolvex::fit {
 
@@ -31,11 +32,18 @@ struct FitOptions {
   int starts = 1;
   std::uint64_t seed = 1;
   unsigned threads = 0;
-  ModelSetting setting;
+  // The evaluation and the domain as the command line gives them; the run
+  // completes them from the settings file (model setting: modelSettingOf).
+  job::EvaluationOptions evaluation;
   std::string error;
 };
 
 FitOptions parseFitOptions(std::span<const std::string_view> arguments);
+
+// The model of a fit of job `JOBID`, its deck `deck`: the evaluation and the
+// domain from the options over the settings file, the domain held to the
+// job's listing when there is one (job/job-definition.h).
+ModelSetting modelSettingOf(const FitOptions &options, const RunInput &deck, const JobSettings *settings);
 std::string fitHelpText();
 
 }  // namespace kolvex::fit

@@ -106,19 +106,30 @@ std::string companionVersionText(std::string_view program) {
   return std::string{program} + " " + KOLVEX_VERSION + "\n";
 }
 
-std::string takeDomainOption(std::string_view option, std::string_view value, Domain &domain) {
+std::string takeDomainOption(std::string_view option, std::string_view value, DomainChoice &domain) {
   const std::string argument = std::string{option} + "=" + std::string{value};
   const std::string_view arguments[]{argument, "job"};
   const CommandLine line = parseCommandLine(arguments);
   if (line.action == CommandLine::Action::kUsageError) return line.error;
   if (option == "--z-domain") {
+    if (domain.z) return "--z-domain is given twice";
     domain.z = line.domain.z;
   } else {
-    domain.walls = true;
-    domain.YLOW = line.domain.YLOW;
-    domain.YHIGH = line.domain.YHIGH;
+    if (domain.walls || domain.noWalls) return "--y-domain is given twice";
+    domain.walls = line.domain.walls;
+    domain.noWalls = line.domain.noWalls;
   }
   return {};
+}
+
+CompanionOption settingsOption(std::optional<std::string> &file) {
+  return {"--settings", "a file name", [&file](std::string_view v) {
+            if (file) return std::string{"--settings is given twice"};
+            if (v.empty() || v.find_first_of("\r\n") != std::string_view::npos)
+              return "--settings takes a file name, not \"" + std::string{v} + "\"";
+            file = std::string{v};
+            return std::string{};
+          }};
 }
 
 CompanionOption flagOption(std::string_view name, bool &set) {

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "solution/solution-parameters.h"
+#include "driver/job-settings.h"
 
 namespace kolvex::job {
 
@@ -90,7 +90,13 @@ std::string usageErrorText(std::string_view program, std::string_view error,
 // (--z-domain=KIND, --y-domain=YLOW,YHIGH), read by the main program's own
 // parser, so that all take the same texts and say the same things about
 // them: the usage error, or "" when `domain` took it.
-std::string takeDomainOption(std::string_view option, std::string_view value, Domain &domain);
+// --y-domain=none removes the settings file's walls. A second one of either
+// is a usage error.
+std::string takeDomainOption(std::string_view option, std::string_view value, DomainChoice &domain);
+
+// --settings FILE: the job's settings file instead of the one its run used
+// (or JOBID.toml).
+CompanionOption settingsOption(std::optional<std::string> &file);
 
 // A flag's option: sets `set` when given.
 CompanionOption flagOption(std::string_view name, bool &set);

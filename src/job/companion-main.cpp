@@ -53,8 +53,9 @@ void addEvaluationOptions(std::vector<CompanionOption> &table, EvaluationOptions
                    }});
   table.push_back({"--z-domain", "infinite, semi-infinite or finite",
                    [&options](std::string_view v) { return takeDomainOption("--z-domain", v, options.domain); }});
-  table.push_back({"--y-domain", "YLOW,YHIGH",
+  table.push_back({"--y-domain", "YLOW,YHIGH or none",
                    [&options](std::string_view v) { return takeDomainOption("--y-domain", v, options.domain); }});
+  table.push_back(settingsOption(options.settings));
 }
 
 std::string evaluationConflict(const EvaluationOptions &options) {

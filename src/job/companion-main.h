@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "job/companion-command-line.h"
-#include "solution/solution-parameters.h"
+#include "driver/job-settings.h"
 
 namespace kolvex::job {
 
@@ -32,12 +32,24 @@ bool wholeNumberOf(std::string_view text, Integer &value) {
 }
 
 // The options of the model's evaluation that these companions share:
-// --accurate (the default) or --gauss-rule, --threads N, and the no-flux
-// boundaries as the main program takes them.
+// --accurate or --gauss-rule (without either, the settings file's
+// [evaluation], else the accurate evaluation), --threads N, the no-flux
+// boundaries as the main program takes them, and --settings FILE.
 struct EvaluationOptions {
   bool accurate = false, gauss = false;
   unsigned threads = 0;
-  Domain domain;
+  DomainChoice domain;
+  std::optional<std::string> settings;
+
+  bool anyGiven() const {
+    return accurate || gauss || threads != 0 || domain.z || domain.walls || domain.noWalls || settings;
+  }
+  // Whether the model is the accurate evaluation, the settings file's
+  // choice where the command line makes none.
+  bool accurateWith(const JobSettings *file) const {
+    if (accurate || gauss) return accurate;
+    return file == nullptr || !file->accurate || *file->accurate;
+  }
 };
 void addEvaluationOptions(std::vector<CompanionOption> &table, EvaluationOptions &options);
 // "--accurate and --gauss-rule exclude each other", or "".

@@ -14,6 +14,7 @@
 #include "driver/job-files.h"
 #include "job/job-consistency.h"
 #include "job/job-deck.h"
+#include "job/job-definition.h"
 #include "job/job-domain.h"
 #include "job/result-file-reading.h"
 
@@ -186,7 +187,7 @@ void checkSameRun(const fs::path &result, const fs::path &listing) {
   }
 }
 
-OpenedJob openJob(const fs::path &base) {
+OpenedJob openJob(const fs::path &base, const std::optional<std::string> &settingsFile) {
   auto withExtension = [&](std::string_view extension) {
     return fs::path{jobFileName(base.string(), extension)};
   };
@@ -196,6 +197,8 @@ OpenedJob openJob(const fs::path &base) {
   job.deck = readJobDeck(deckPath);
   const fs::path listing = withExtension(".LST");
   job.domain = readJobDomain(listing, job.deck);
+  job.settings = companionSettings(base, settingsFile);
+  if (job.settings) checkSettingsDomain(listing, job.domain, *job.settings);
   checkJobDeck(deckPath, job.deck, job.domain);
   checkListingEcho(listing, deckPath, job.deck);
   job.evaluation = evaluationOf(listing);
@@ -237,12 +240,13 @@ OpenedJob openJob(const fs::path &base) {
   return job;
 }
 
-JobResults readJobResults(const fs::path &base) {
-  OpenedJob opened = openJob(base);
+JobResults readJobResults(const fs::path &base, const std::optional<std::string> &settingsFile) {
+  OpenedJob opened = openJob(base, settingsFile);
   JobResults job;
   job.jobName = opened.jobName;
   job.deck = opened.deck;
   job.domain = opened.domain;
+  job.settings = std::move(opened.settings);
   job.curves = std::move(opened.curves);
   job.grid = std::move(opened.grid);
   const RunInput &deck = job.deck;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/job-settings.h"
 #include "driver/run-input.h"
 #include "job/distribution-stream.h"
 #include "job/job-error.h"
@@ -38,6 +39,7 @@ struct JobResults {
   std::string jobName;  // the JOBID without its directory
   RunInput deck;
   Domain domain;                 // the no-flux boundaries of the run
+  std::optional<JobSettings> settings;  // the job's settings file, when it has one
   std::optional<Curves> curves;  // when the deck asks for curve times
   Grid grid;                     // when the deck asks for distributions
   std::vector<Distribution> distributions;
@@ -51,6 +53,7 @@ struct OpenedJob {
   RunInput deck;
   Domain domain;                 // the no-flux boundaries of the run
   JobEvaluation evaluation = JobEvaluation::kGaussRule;  // as the listing tells
+  std::optional<JobSettings> settings;  // the job's settings file, when it has one
   std::optional<Curves> curves;  // when the deck asks for curve times
   Grid grid;                     // when the deck asks for distributions
   std::optional<DistributionSource> distributions;  // likewise
@@ -68,15 +71,17 @@ struct OpenedJob {
 // last time that the run of the deck does not give, .CNF of another grid).
 // A deck that asks for no result at all opens with neither curves nor
 // distributions. A job needs its listing: without one, neither its domain
-// nor its evaluation is known.
-OpenedJob openJob(const std::filesystem::path &base);
+// nor its evaluation is known. The settings file is the one the run used,
+// or `settingsFile` (--settings), held to the listing's domain
+// (job-definition.h).
+OpenedJob openJob(const std::filesystem::path &base, const std::optional<std::string> &settingsFile = {});
 
 // Reads everything of job `base` (the JOBID: a path without extension, e.g.
 // "examples/run/plume"). Only the results the deck asks for are read, and
 // each must be there and match the deck. Throws JobError as openJob does,
 // when a distribution file does not read or is not of the deck's run
 // (DistributionStream), or when the deck asks for no result at all.
-JobResults readJobResults(const std::filesystem::path &base);
+JobResults readJobResults(const std::filesystem::path &base, const std::optional<std::string> &settingsFile = {});
 
 // One 13-character field of a result file: "    1.234E+04" -> 12340,
 // "   1.000-100" -> 1e-100, "NaN" -> NaN, "Infinity" -> +inf, a field of

@@ -94,9 +94,9 @@ void writeText(std::FILE *stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-int plotJob(const std::string &jobId, const PictureOptions &options) {
+int plotJob(const std::string &jobId, const PictureOptions &options, const std::optional<std::string> &settings) {
   fs::path base{jobId};
-  JobResults job = readJobResults(base);
+  JobResults job = readJobResults(base, settings);
   // The pictures of the job are one set: all replace the earlier ones, or
   // none does.
   ReplacingSet pictures;
@@ -124,7 +124,9 @@ int main(int argc, char **argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   PictureOptions options;
   bool timeUnitGiven = false;
+  std::optional<std::string> settings;
   const kolvex::job::CompanionOption table[]{
+      kolvex::job::settingsOption(settings),
       unitOption("--length-unit", options.units.length, kolvex::job::UnitKind::kLength),
       {"--time-unit", "a unit",
        [&](std::string_view value) {
@@ -164,7 +166,7 @@ int main(int argc, char **argv) {
   // ".OBS" and so on.
   const std::string &jobId = line.JOBID;
   try {
-    return kolvex::job::finishStandardOutput(plotJob(jobId, options));
+    return kolvex::job::finishStandardOutput(plotJob(jobId, options, settings));
   } catch (const JobError &error) {
     std::string hint;
     // A deck named with its extension: JOBID is the name without it.

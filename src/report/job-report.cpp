@@ -8,8 +8,10 @@
 
 namespace kolvex::report {
 
-JobReport reportJob(const std::string &jobId, std::optional<double> threshold, ReportParts parts) {
-  job::OpenedJob job = job::openJob(std::filesystem::path{jobId});
+JobReport reportJob(const std::string &jobId, std::optional<double> threshold, ReportParts parts,
+                    const std::optional<std::string> &settings) {
+  job::OpenedJob job = job::openJob(std::filesystem::path{jobId}, settings);
+  if (!threshold && job.settings) threshold = job.settings->standard();
   JobReport report;
   report.jobId = jobId;
   report.deck = job.deck;

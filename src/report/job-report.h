@@ -58,6 +58,9 @@ struct ReportParts {
 // a time. Throws job::JobError, naming the file and what is wrong, when the
 // job cannot be read. A deck that asks for no curves and no distributions
 // gives a report with neither.
-JobReport reportJob(const std::string &jobId, std::optional<double> threshold, ReportParts parts);
+// Without `threshold` (--threshold), the standard of the job's settings file
+// when it gives one.
+JobReport reportJob(const std::string &jobId, std::optional<double> threshold, ReportParts parts,
+                    const std::optional<std::string> &settings = {});
 
 }  // namespace kolvex::report

@@ -33,7 +33,7 @@ bool reportOne(const ReportOptions &options, const std::string &jobId, bool firs
   const std::string program{kReportProgram};
   try {
     const ReportParts parts{options.output != Output::kDistributionsCsv, options.output != Output::kPointsCsv};
-    const JobReport report = reportJob(jobId, options.threshold, parts);
+    const JobReport report = reportJob(jobId, options.threshold, parts, options.settings);
     const std::vector<std::string> warnings = warningsOf(report);
     std::optional<JobRun> run;
     if (options.withDeck) run = jobRunOf(report);

@@ -23,6 +23,7 @@ ReportOptions parseReportOptions(std::span<const std::string_view> arguments) {
   ReportOptions options;
   bool haveTable = false;
   const job::CompanionOption table[]{
+      job::settingsOption(options.settings),
       {"--threshold", "a concentration",
        [&](std::string_view value) {
          options.threshold = job::thresholdOf(value);

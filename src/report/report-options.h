@@ -25,6 +25,7 @@ struct ReportOptions {
   using Action = job::CompanionCommandLine::Action;  // kRun: report
   Action action = Action::kRun;
   std::optional<double> threshold;  // --threshold C: a concentration > 0 [M/L3]
+  std::optional<std::string> settings;  // --settings FILE, for every job
   Output output = Output::kText;
   bool withDeck = false;            // --with-deck: the deck's values after the table's columns
   std::vector<std::string> jobIds;  // paths without extension, in the order given

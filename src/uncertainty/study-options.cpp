@@ -101,8 +101,7 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
       // The shards carry every setting: the merge takes none but its memory.
       const bool other = !options.parameters.empty() || options.realizations || options.seed ||
                          options.sampling || options.threshold || options.values || options.sharded ||
-                         evaluation.accurate || evaluation.gauss || evaluation.threads != 0 ||
-                         evaluation.domain.bounded();
+                         evaluation.anyGiven();
       if (other) return "--merge takes the shards' settings from the shards: give only --memory and the JOBID";
       return {};
     }
@@ -113,8 +112,7 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
   options.action = line.action;
   options.JOBID = line.JOBID;
   options.error = line.error;
-  options.accurate = !evaluation.gauss;
-  options.domain = evaluation.domain;
+  options.evaluation = evaluation;
   options.threads = evaluation.threads;
   return options;
 }

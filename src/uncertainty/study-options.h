@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "job/companion-command-line.h"
+#include "job/companion-main.h"
 #include "solution/solution-parameters.h"
 #include "uncertainty/sampling.h"
 
@@ -35,8 +36,9 @@ struct StudyOptions {
   std::size_t shard = 1, shards = 1;  // --shard I/N
   bool sharded = false;
   bool merge = false;
-  bool accurate = true;
-  Domain domain;
+  // The evaluation and the domain as the command line gives them, completed
+  // from the settings file by the run.
+  job::EvaluationOptions evaluation;
   unsigned threads = 0;
   std::uint64_t memory = kDefaultMemory;
   std::string error;

@@ -11,6 +11,8 @@
 
 #include "job/companion-main.h"
 #include "job/companion-process.h"
+#include "job/job-deck.h"
+#include "job/job-definition.h"
 #include "job/replacing-file.h"
 #include "uncertainty/shard-file.h"
 #include "uncertainty/study-evaluation.h"
@@ -55,8 +57,15 @@ StudySettings settingsOf(const StudyOptions &options, const std::string &paramet
   s.seed = options.seed.value_or(1);
   s.realizations = options.realizations.value_or(kDefaultRealizations);
   s.threshold = options.threshold;
-  s.accurate = options.accurate;
-  s.domain = options.domain;
+  // The model is the job's: the evaluation and the domain from the options
+  // over the settings file, held to the listing of the job's run.
+  const std::optional<kolvex::JobSettings> file =
+      kolvex::job::companionSettings(options.JOBID, options.evaluation.settings);
+  const kolvex::RunInput deck = kolvex::job::readJobDeck(options.JOBID + ".INP");
+  s.accurate = options.evaluation.accurateWith(file ? &*file : nullptr);
+  s.domain = kolvex::job::evaluatedDomain(options.JOBID, deck, file ? &*file : nullptr, options.evaluation.domain);
+  // THICK of a finite domain is each realisation's.
+  s.domain.THICK = 0;
   s.values = options.values;
   return s;
 }

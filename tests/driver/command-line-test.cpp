@@ -107,14 +107,25 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {{std::string(81, 'j')}, 2, "", "a JOBID has at most 80 characters"},
       {{"--z-domain=half", "case"}, 2, "", "--z-domain takes infinite, semi-infinite or finite, not \"half\""},
       {{"--z-domain"}, 2, "", "--z-domain needs infinite, semi-infinite or finite"},
-      {{"--y-domain=5", "case"}, 2, "", "--y-domain takes two numbers YLOW,YHIGH, not \"5\""},
-      {{"--y-domain=a,b", "case"}, 2, "", "--y-domain takes two numbers YLOW,YHIGH, not \"a,b\""},
+      {{"--y-domain=5", "case"}, 2, "", "--y-domain takes two numbers YLOW,YHIGH or none, not \"5\""},
+      {{"--y-domain=a,b", "case"}, 2, "", "--y-domain takes two numbers YLOW,YHIGH or none, not \"a,b\""},
+      {{"--y-domain=None", "case"}, 2, "", "--y-domain takes two numbers YLOW,YHIGH or none, not \"None\""},
       {{"--y-domain", "-5,5,6", "case"}, 2, "", "--y-domain takes two numbers"},
       {{"--y-domain=-5,", "case"}, 2, "", "--y-domain takes two numbers"},
       {{"--y-domain=-inf,5", "case"}, 2, "", "--y-domain takes two numbers"},
       {{"--y-domain"}, 2, "", "--y-domain needs YLOW,YHIGH"},
       {{"--quiet=yes", "case"}, 2, "", "unknown option \"--quiet=yes\""},
       {{"--no-asc", "--bogus", "case"}, 2, "", "unknown option \"--bogus\""},
+      // A second option of the same name would leave one of them unused.
+      {{"--z-domain=finite", "--z-domain=infinite", "case"}, 2, "", "--z-domain is given twice"},
+      {{"--y-domain=-5,5", "--y-domain", "none", "case"}, 2, "", "--y-domain is given twice"},
+      {{"--quiet", "case", "--quiet"}, 2, "", "--quiet is given twice"},
+      {{"--threads=2", "--threads", "2", "case"}, 2, "", "--threads is given twice"},
+      {{"--settings", "a.toml", "--settings=b.toml", "case"}, 2, "", "--settings is given twice"},
+      {{"--accurate", "--gauss-rule", "case"}, 2, "", "--accurate and --gauss-rule exclude each other"},
+      {{"--settings", "case"}, 2, "", "one JOBID only"},
+      {{"--settings="}, 2, "", "--settings needs a file name"},
+      {{"--settings=a\nb", "case"}, 2, "", "--settings takes a file name of one line"},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.arguments.front());
@@ -175,45 +186,55 @@ TEST(CommandLine, ParsedForms) {
       EXPECT_EQ(*line.JOBID, c.JOBID);
     }
     EXPECT_EQ(line.threads, c.threads);
-    EXPECT_EQ(line.evaluation, c.evaluation);
+    EXPECT_EQ(line.evaluation.value_or(Evaluation::kTabulated), c.evaluation);
     EXPECT_EQ(line.quiet, c.quiet);
     EXPECT_EQ(line.writeASC, c.writeASC);
   }
   EXPECT_NE(helpText("kolvex5i64").find("\n  --z-domain=infinite | semi-infinite | finite\n"), std::string::npos);
-  EXPECT_NE(helpText("kolvex5i64").find("\n  --y-domain=YLOW,YHIGH\n"), std::string::npos);
+  EXPECT_NE(helpText("kolvex5i64").find("\n  --y-domain=YLOW,YHIGH | none\n"), std::string::npos);
+  EXPECT_NE(helpText("kolvex5i64").find("\n  --settings FILE\n"), std::string::npos);
+  EXPECT_NE(helpText("kolvex5i64").find("\n  --gauss-rule the deck's"), std::string::npos);
   EXPECT_EQ(usageLine("kolvex5i64"),
-            "usage: kolvex5i64 [--accurate] [--z-domain=KIND] [--y-domain=YLOW,YHIGH] [--threads N]\n"
-            "       [--quiet] [--no-asc] [JOBID]\n");
+            "usage: kolvex5i64 [--accurate | --gauss-rule] [--z-domain=KIND] [--y-domain=YLOW,YHIGH]\n"
+            "       [--settings FILE] [--threads N] [--quiet] [--no-asc] [JOBID]\n");
   EXPECT_NE(helpText("kolvex5i64").find("\n  --quiet      no progress records"), std::string::npos);
   EXPECT_NE(helpText("kolvex5i64").find("\n  --no-asc     no JOBID.ASC"), std::string::npos);
   EXPECT_NE(helpText("kolvex5i64").find("\n  --accurate   compute every concentration"), std::string::npos);
 }
 
 // The domain's options in both forms, as --threads takes them; THICK is the
-// deck's, not the command line's.
+// deck's, not the command line's. Without an option the settings file's
+// boundaries stay; "none" removes its walls.
 TEST(CommandLine, DomainOptions) {
+  using Walls = std::optional<std::pair<double, double>>;
   const struct {
     std::vector<std::string_view> arguments;
-    ZDomain z;
-    bool walls;
-    double YLOW, YHIGH;
+    std::optional<ZDomain> z;
+    Walls walls;
+    bool noWalls = false;
+    const char *settings = nullptr;
   } kCases[]{
-      {{"plume"}, ZDomain::kInfinite, false, 0, 0},
-      {{"--z-domain=semi-infinite", "plume"}, ZDomain::kSemiInfinite, false, 0, 0},
-      {{"--z-domain", "finite", "plume"}, ZDomain::kFinite, false, 0, 0},
-      {{"--z-domain=finite", "--z-domain=infinite", "plume"}, ZDomain::kInfinite, false, 0, 0},
-      {{"--y-domain=-250,250", "plume"}, ZDomain::kInfinite, true, -250, 250},
-      {{"plume", "--y-domain", "-1.5e1,40"}, ZDomain::kInfinite, true, -15, 40},
-      {{"--y-domain=5,-5", "--z-domain=finite", "plume"}, ZDomain::kFinite, true, 5, -5},
+      {{"plume"}, std::nullopt, std::nullopt},
+      {{"--z-domain=semi-infinite", "plume"}, ZDomain::kSemiInfinite, std::nullopt},
+      {{"--z-domain", "finite", "plume"}, ZDomain::kFinite, std::nullopt},
+      {{"--z-domain=infinite", "plume"}, ZDomain::kInfinite, std::nullopt},
+      {{"--y-domain=-250,250", "plume"}, std::nullopt, Walls{{-250, 250}}},
+      {{"plume", "--y-domain", "-1.5e1,40"}, std::nullopt, Walls{{-15, 40}}},
+      {{"--y-domain=+5,-5", "--z-domain=finite", "plume"}, ZDomain::kFinite, Walls{{5, -5}}},
+      {{"--y-domain=none", "plume"}, std::nullopt, std::nullopt, true},
+      {{"--settings", "site.toml", "plume"}, std::nullopt, std::nullopt, false, "site.toml"},
+      {{"plume", "--settings=../a b.toml"}, std::nullopt, std::nullopt, false, "../a b.toml"},
   };
   for (const auto &c : kCases) {
     const CommandLine line = parseCommandLine(c.arguments);
-    ASSERT_EQ(line.action, CommandLine::Action::kRun) << c.arguments.front();
+    ASSERT_EQ(line.action, CommandLine::Action::kRun) << c.arguments.front() << ": " << line.error;
     EXPECT_EQ(line.domain.z, c.z) << c.arguments.front();
     EXPECT_EQ(line.domain.walls, c.walls) << c.arguments.front();
-    EXPECT_EQ(line.domain.YLOW, c.YLOW);
-    EXPECT_EQ(line.domain.YHIGH, c.YHIGH);
-    EXPECT_EQ(line.domain.THICK, 0.0);
+    EXPECT_EQ(line.domain.noWalls, c.noWalls) << c.arguments.front();
+    EXPECT_EQ(line.settings.has_value(), c.settings != nullptr);
+    if (c.settings && line.settings) {
+      EXPECT_EQ(*line.settings, c.settings);
+    }
     ASSERT_TRUE(line.JOBID.has_value());
     EXPECT_EQ(*line.JOBID, "plume");
   }

@@ -1,0 +1,227 @@
+// The settings file's reader: a complete file's values (the same bits in both
+// builds), every kind of fault with its FILE:LINE:COLUMN line, the
+// fingerprint, and how the command line's boundaries override the file's.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+#include "driver/job-settings.h"
+
+namespace kolvex::test {
+namespace {
+
+constexpr std::string_view kComplete =
+    "# the site of the tutorial\n"
+    "[aquifer]\n"
+    "z-domain = \"finite\"\n"
+    "y-domain = [-40.5, +40.5]\n"
+    "\n"
+    "[evaluation]\n"
+    "accurate = true\n"
+    "\n"
+    "[site]\n"
+    "start-date = 2018-03-15\n"
+    "origin = [500120.25, 5400300]\n"
+    "azimuth = 60\n"
+    "crs = \"EPSG:32632\"\n"
+    "length-unit = \"m\"\n"
+    "time-unit = \"d\"\n"
+    "concentration-unit = \"mg/L\"\n"
+    "\n"
+    "[[species]]\n"
+    "name = \"TCE\"\n"
+    "standard = 0.005\n";
+
+TEST(JobSettings, ACompleteFile) {
+  const JobSettings s = parseJobSettings(kComplete, "site.toml");
+  EXPECT_EQ(s.fileName, "site.toml");
+  ASSERT_TRUE(s.zDomain);
+  EXPECT_EQ(*s.zDomain, ZDomain::kFinite);
+  EXPECT_EQ(s.zDomain.place.line, 3u);
+  EXPECT_EQ(s.zDomain.place.column, 12u);
+  ASSERT_TRUE(s.yDomain);
+  EXPECT_EQ(s.yDomain->first, -40.5);
+  EXPECT_EQ(s.yDomain->second, 40.5);
+  ASSERT_TRUE(s.accurate);
+  EXPECT_TRUE(*s.accurate);
+  ASSERT_TRUE(s.startDate);
+  EXPECT_EQ(*s.startDate, "2018-03-15");
+  ASSERT_TRUE(s.origin);
+  EXPECT_EQ(s.origin->first, 500120.25);
+  EXPECT_EQ(s.origin->second, 5400300.0);  // an integer where a number goes
+  ASSERT_TRUE(s.azimuth);
+  EXPECT_EQ(*s.azimuth, 60.0);
+  EXPECT_EQ(*s.crs, "EPSG:32632");
+  EXPECT_EQ(*s.lengthUnit, "m");
+  EXPECT_EQ(*s.timeUnit, "d");
+  EXPECT_EQ(*s.concentrationUnit, "mg/L");
+  ASSERT_EQ(s.species.size(), 1u);
+  EXPECT_EQ(*s.species[0].name, "TCE");
+  EXPECT_EQ(s.standard(), 0.005);
+  EXPECT_EQ(s.message(s.azimuth.place, "what"), "site.toml:12:11: what");
+}
+
+// Both builds compile the same headers: the decimal texts must read to the
+// same doubles, last bits included (these are checked as bit patterns, so
+// the 32-bit build's run of this test compares with the 64-bit one's).
+TEST(JobSettings, NumbersReadToTheSameBitsInBothBuilds) {
+  const JobSettings s = parseJobSettings(
+      "[aquifer]\ny-domain = [-0.1, 1.7976931348623157e308]\n[site]\nazimuth = 2.2250738585072014e-308\n"
+      "origin = [9007199254740993, 1e-5]\n",
+      "s.toml");
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(s.yDomain->first), 0xBFB999999999999Au);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(s.yDomain->second), 0x7FEFFFFFFFFFFFFFu);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(*s.azimuth), 0x0010000000000000u);
+  // 2^53 + 1 as an integer becomes the nearest double, 2^53 (ties to even).
+  EXPECT_EQ(s.origin->first, 9007199254740992.0);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(s.origin->second), 0x3EE4F8B588E368F1u);
+}
+
+TEST(JobSettings, EmptyFileGivesNothing) {
+  const JobSettings s = parseJobSettings("", "empty.toml");
+  EXPECT_FALSE(s.zDomain);
+  EXPECT_FALSE(s.yDomain);
+  EXPECT_FALSE(s.accurate);
+  EXPECT_TRUE(s.species.empty());
+  EXPECT_FALSE(s.standard());
+}
+
+TEST(JobSettings, EveryFaultIsOneLineWithItsPlace) {
+  const struct {
+    const char *text;
+    const char *message;
+  } kCases[]{
+      {"[aquifer]\nz-domain = \"finit\"\n",
+       "f.toml:2:12: z-domain must be \"infinite\", \"semi-infinite\" or \"finite\", not \"finit\""},
+      {"[aquifer]\nz-domain = 3\n", "f.toml:2:12: z-domain must be a string in double quotes"},
+      {"[aquifer]\nthickness = 3\n", "f.toml:2:1: unknown key \"thickness\" in [aquifer]"},
+      {"[aquifer]\ny-domain = [-5]\n", "f.toml:2:12: y-domain must be two numbers, [YLOW, YHIGH]"},
+      {"[aquifer]\ny-domain = [-5, \"5\"]\n", "f.toml:2:17: y-domain must be a number"},
+      {"[aquifer]\ny-domain = [-inf, 5]\n", "f.toml:2:13: y-domain must be a finite number, not inf"},
+      {"[aquifer]\ny-domain = [-5, nan]\n", "f.toml:2:17: y-domain must be a finite number, not nan"},
+      {"aquifer = 1\n", "f.toml:1:11: \"aquifer\" must be a table, [aquifer]"},
+      {"[evaluation]\naccurate = \"yes\"\n", "f.toml:2:12: accurate must be true or false"},
+      {"[site]\nstart-date = \"2018-03-15\"\n",
+       "f.toml:2:14: start-date must be a date such as 2018-03-15, without quotes"},
+      {"[site]\nstart-date = 2018-03-15T10:00:00\n",
+       "f.toml:2:14: start-date must be a date such as 2018-03-15, without quotes"},
+      {"[site]\nazimuth = inf\n", "f.toml:2:11: azimuth must be a finite number, not inf"},
+      {"[site]\norigin = [1, 2, 3]\n", "f.toml:2:10: origin must be two numbers, [EASTING, NORTHING]"},
+      {"[site]\ncrs = 32632\n", "f.toml:2:7: crs must be a string in double quotes"},
+      {"[site]\nlength_unit = \"m\"\n", "f.toml:2:1: unknown key \"length_unit\" in [site]"},
+      {"[sites]\n", "f.toml:1:2: unknown table or key \"sites\": the file has [aquifer], [evaluation], [site] and "
+                    "[[species]]"},
+      {"title = \"x\"\n",
+       "f.toml:1:1: unknown table or key \"title\": the file has [aquifer], [evaluation], [site] and [[species]]"},
+      {"[species]\nname = \"PCE\"\n", "f.toml:1:1: species must be an array of tables, [[species]]"},
+      {"[[species]]\nname = \"P CE\"\n",
+       "f.toml:2:8: name must be 1 to 16 letters, digits, \"-\" or \"_\", not \"P CE\""},
+      {"[[species]]\nname = \"ABCDEFGHIJKLMNOPQ\"\n",
+       "f.toml:2:8: name must be 1 to 16 letters, digits, \"-\" or \"_\", not \"ABCDEFGHIJKLMNOPQ\""},
+      {"[[species]]\nstandard = 0\n", "f.toml:2:12: standard must be a concentration above 0"},
+      {"[[species]]\nstandard = -0.002\n", "f.toml:2:12: standard must be a concentration above 0"},
+      {"[[species]]\nformula = \"C2HCl3\"\n", "f.toml:2:1: unknown key \"formula\" in [species]"},
+      {"[[species]]\nname = \"PCE\"\n[[species]]\nname = \"TCE\"\n",
+       "f.toml:3:1: a second [[species]]: decay chains are not yet supported; the file names one species, the "
+       "deck's own"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.text);
+    try {
+      (void)parseJobSettings(c.text, "f.toml");
+      ADD_FAILURE() << "accepted";
+    } catch (const SettingsError &error) {
+      EXPECT_EQ(std::string{error.what()}, c.message);
+    }
+  }
+}
+
+// TOML's own faults, as toml++ words them: the place is the file's, and the
+// line is one line.
+TEST(JobSettings, MalformedFilesNameTheirPlace) {
+  const struct {
+    const char *text;
+    const char *place;
+  } kCases[]{
+      {"[aquifer\n", "m.toml:1:"},
+      {"[aquifer]\nz-domain = finite\n", "m.toml:2:"},
+      {"[aquifer]\nz-domain = \"finite\"\nz-domain = \"infinite\"\n", "m.toml:3:"},
+      {"[aquifer]\n[aquifer]\n", "m.toml:2:"},
+      {"a = = 1\n", "m.toml:1:"},
+      {"[site]\nstart-date = 2018-02-30\n", "m.toml:2:"},
+      {"[site]\ncrs = \"\xff\"\n", "m.toml:2:"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.text);
+    try {
+      (void)parseJobSettings(c.text, "m.toml");
+      ADD_FAILURE() << "accepted";
+    } catch (const SettingsError &error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind(c.place, 0), 0u) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(JobSettings, FingerprintIsFnv1a64) {
+  EXPECT_EQ(fingerprintOf(""), 0xCBF29CE484222325u);
+  EXPECT_EQ(fingerprintOf("a"), 0xAF63DC4C8601EC8Cu);
+  EXPECT_EQ(fingerprintOf("foobar"), 0x85944171F73967E8u);
+  EXPECT_EQ(fingerprintText(0x85944171F73967E8u), "85944171F73967E8");
+  EXPECT_EQ(fingerprintText(0x1u), "0000000000000001");
+  EXPECT_EQ(parseJobSettings("", "e.toml").fingerprint, fingerprintOf(""));
+}
+
+// The command line's boundaries over the file's; THICK only for a finite
+// aquifer.
+TEST(JobSettings, CommandLineOverridesTheFile) {
+  const JobSettings file = parseJobSettings("[aquifer]\nz-domain = \"finite\"\ny-domain = [-20, 30]\n", "s.toml");
+  {
+    const Domain d = domainOf(&file, {}, 8.0);
+    EXPECT_EQ(d.z, ZDomain::kFinite);
+    EXPECT_EQ(d.THICK, 8.0);
+    EXPECT_TRUE(d.walls);
+    EXPECT_EQ(d.YLOW, -20.0);
+    EXPECT_EQ(d.YHIGH, 30.0);
+  }
+  {
+    DomainChoice options;
+    options.z = ZDomain::kSemiInfinite;
+    options.walls = std::pair{-50.0, 50.0};
+    const Domain d = domainOf(&file, options, 8.0);
+    EXPECT_EQ(d.z, ZDomain::kSemiInfinite);
+    EXPECT_EQ(d.THICK, 0.0);
+    EXPECT_EQ(d.YLOW, -50.0);
+    EXPECT_EQ(d.YHIGH, 50.0);
+  }
+  {
+    DomainChoice options;
+    options.noWalls = true;
+    const Domain d = domainOf(&file, options, 8.0);
+    EXPECT_FALSE(d.walls);
+    EXPECT_EQ(d.z, ZDomain::kFinite);
+  }
+  const Domain none = domainOf(nullptr, {}, 8.0);
+  EXPECT_FALSE(none.bounded());
+  EXPECT_EQ(none.THICK, 0.0);
+}
+
+TEST(JobSettings, BoundaryMessagesNameTheFileWhereItGaveTheBoundary) {
+  const JobSettings file = parseJobSettings("[aquifer]\nz-domain = \"finite\"\ny-domain = [-20, 30]\n", "s.toml");
+  EXPECT_EQ(settingBoundaryMessage(&file, {}, "--z-domain=finite needs Z2 <= THICK"),
+            "s.toml:2:12: z-domain = \"finite\" needs Z2 <= THICK");
+  EXPECT_EQ(settingBoundaryMessage(&file, {}, "--y-domain needs YLOW <= -W/2"),
+            "s.toml:3:12: y-domain needs YLOW <= -W/2");
+  DomainChoice options;
+  options.z = ZDomain::kFinite;
+  EXPECT_EQ(settingBoundaryMessage(&file, options, "--z-domain=finite needs Z2 <= THICK"),
+            "--z-domain=finite needs Z2 <= THICK");
+  EXPECT_EQ(settingBoundaryMessage(nullptr, {}, "--y-domain needs YLOW < YHIGH"), "--y-domain needs YLOW < YHIGH");
+  EXPECT_EQ(settingBoundaryMessage(&file, {}, "DX must be > 0"), "DX must be > 0");
+}
+
+}  // namespace
+}  // namespace kolvex::test

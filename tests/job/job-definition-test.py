@@ -1,0 +1,169 @@
+#!/usr/bin/python3
+"""One job definition through every program.
+
+The README's thin-aquifer job (a source at the water table of a 5 m
+aquifer) is run twice: once with its settings file site.toml beside the
+deck and no options, once with the same definition as command-line options.
+Then every program must compute the same thing from both:
+  - the main program's files bit for bit, the listings differing by the
+    line that names the settings file alone;
+  - kolvex5i-fit --evaluate, kolvex5i-uncertainty's values, the report and
+    the export, without options for the job with its settings file;
+and refuse, rather than compute another model:
+  - fit and uncertainty on a job run with --z-domain=finite but asked
+    without it (the listing's domain against the evaluation's);
+  - every companion on a job whose settings file was edited after the run;
+  - plot, export and report given a settings file that says another domain.
+
+usage: job-definition-test.py PROGRAM PLOT REPORT EXPORT FIT UNCERTAINTY DECK
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+PROGRAM, PLOT, REPORT, EXPORT, FIT, UNCERTAINTY, DECK = sys.argv[1:8]
+
+SETTINGS = """# the thin aquifer of README
+[aquifer]
+z-domain = "finite"
+y-domain = [-40, 40]
+
+[evaluation]
+accurate = true
+"""
+OPTIONS = ["--z-domain=finite", "--y-domain=-40,40"]
+
+OBSERVATIONS = """well,x,y,z,time,concentration
+MW-1,75,0,4,365,10.5
+MW-1,75,0,4,730,14.1
+MW-2,75,5,0,730,3.2
+"""
+
+PARAMETERS = """V lognormal 0.2 1.3
+ALPHAL loguniform 2 10
+"""
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAILED:", what)
+
+
+def run(command, cwd, expect=0):
+    result = subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=600)
+    if result.returncode != expect:
+        failures.append(f"{command}: exit {result.returncode}, wanted {expect}\n{result.stdout}{result.stderr}")
+        print("FAILED:", command, result.returncode, result.stderr)
+    return result
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def job(directory, settings, options):
+    os.makedirs(directory)
+    shutil.copy(DECK, os.path.join(directory, "site.INP"))
+    if settings is not None:
+        with open(os.path.join(directory, "site.toml"), "w") as f:
+            f.write(settings)
+    with open(os.path.join(directory, "obs.csv"), "w") as f:
+        f.write(OBSERVATIONS)
+    with open(os.path.join(directory, "parameters.txt"), "w") as f:
+        f.write(PARAMETERS)
+    run([PROGRAM, "--quiet", *options, "site"], directory)
+
+
+def main():
+    top = tempfile.mkdtemp(prefix="kolvex-definition-")
+    try:
+        by_file, by_options = os.path.join(top, "file"), os.path.join(top, "options")
+        job(by_file, SETTINGS, [])
+        job(by_options, None, OPTIONS + ["--accurate"])
+
+        # The main program's files.
+        for extension in ["OBS", "CNF", "MSH", "ASC", "UCN"]:
+            check(read(os.path.join(by_file, "site." + extension)) == read(os.path.join(by_options, "site." + extension)),
+                  f"site.{extension} with site.toml is the file of the same options")
+        listed = read(os.path.join(by_file, "site.LST")).split(b"\r\n")
+        plain = read(os.path.join(by_options, "site.LST")).split(b"\r\n")
+        settings_lines = [n for n, line in enumerate(listed) if line.startswith(b"          SETTINGS FILE site.toml, ")]
+        check(len(settings_lines) == 1, "the listing names site.toml once")
+        if settings_lines:
+            del listed[settings_lines[0]]
+        check(listed == plain, "the listings differ by the settings line alone")
+
+        # The companions: the job with its settings file and no options
+        # against the job with options.
+        fit_file = run([FIT, "--observations", "obs.csv", "--evaluate", "site"], by_file)
+        fit_options = run([FIT, "--observations", "obs.csv", "--evaluate", *OPTIONS, "site"], by_options)
+        check(read(os.path.join(by_file, "site-fit.csv")) == read(os.path.join(by_options, "site-fit.csv")),
+              "fit --evaluate computes the same values")
+        study = ["--parameters", "parameters.txt", "--realizations", "16", "--values"]
+        run([UNCERTAINTY, *study, "site"], by_file)
+        run([UNCERTAINTY, *study, *OPTIONS, "site"], by_options)
+        for name in ["site-mc-values.csv", "site-mc-points.csv", "site-mc-summary.csv"]:
+            check(read(os.path.join(by_file, name)) == read(os.path.join(by_options, name)),
+                  f"uncertainty writes the same {name}")
+        report_file = run([REPORT, "site"], by_file)
+        report_options = run([REPORT, "site"], by_options)
+        check(report_file.stdout == report_options.stdout, "the report is the same")
+        run([EXPORT, "--csv", "site"], by_file)
+        run([EXPORT, "--csv", "site"], by_options)
+        for name in ["site-btc.csv", "site-grid.csv"]:
+            check(read(os.path.join(by_file, name)) == read(os.path.join(by_options, name)),
+                  f"the export writes the same {name}")
+        run([PLOT, "site"], by_file)
+
+        # A job run with an option, evaluated without it.
+        for command in ([FIT, "--observations", "obs.csv", "--evaluate", "site"],
+                        [UNCERTAINTY, "--parameters", "parameters.txt", "--realizations", "4", "site"]):
+            refused = run(command, by_options, expect=1)
+            check("site.LST records --z-domain=finite; this run would use infinite: put it in site.toml or give "
+                  "--z-domain=finite" in refused.stderr, f"{command[0]} names both domains: {refused.stderr}")
+        refused = run([FIT, "--observations", "obs.csv", "--evaluate", "--z-domain=finite", "site"], by_options,
+                      expect=1)
+        check("site.LST records --y-domain=-40,40; this run would use none" in refused.stderr,
+              f"fit names both walls: {refused.stderr}")
+
+        # Another domain in a settings file given to the companions that
+        # take the listing's.
+        with open(os.path.join(by_options, "other.toml"), "w") as f:
+            f.write('[aquifer]\nz-domain = "semi-infinite"\n')
+        for command in ([PLOT, "--settings", "other.toml", "site"], [REPORT, "--settings", "other.toml", "site"],
+                        [EXPORT, "--csv", "--settings", "other.toml", "site"]):
+            refused = run(command, by_options, expect=1)
+            check('other.toml:2:12: z-domain = "semi-infinite", but site.LST records finite' in refused.stderr,
+                  f"{command[0]} refuses another domain: {refused.stderr}")
+
+        # The settings file edited after the run.
+        with open(os.path.join(by_file, "site.toml"), "a") as f:
+            f.write("# edited\n")
+        for command in ([PLOT, "site"], [REPORT, "site"], [EXPORT, "--csv", "site"],
+                        [FIT, "--observations", "obs.csv", "--evaluate", "site"],
+                        [UNCERTAINTY, "--parameters", "parameters.txt", "--realizations", "4", "site"]):
+            refused = run(command, by_file, expect=1)
+            check("site.toml: edited after the run (site.LST, line " in refused.stderr and
+                  "run the job again" in refused.stderr, f"{command[0]} refuses the edited file: {refused.stderr}")
+
+        # A settings file put beside a job that ran without one.
+        with open(os.path.join(by_options, "site.toml"), "w") as f:
+            f.write(SETTINGS)
+        refused = run([PLOT, "site"], by_options, expect=1)
+        check("site.toml: not used by the run that wrote site.LST" in refused.stderr,
+              f"plot refuses a settings file the run did not use: {refused.stderr}")
+    finally:
+        shutil.rmtree(top)
+    if failures:
+        print(f"{len(failures)} failures")
+        sys.exit(1)
+    print("every program computes the job's one definition")
+
+
+main()
