@@ -179,6 +179,7 @@ def main():
               f"peaks at point 2 by V: {far.to_dict()}")
 
         grid_study(sweep, program, report, work, check)
+        settings_study(sweep, program, report, work, check)
         refusals(sweep, work, check)
     if failures:
         print("\n".join(failures))
@@ -236,6 +237,42 @@ def grid_study(sweep, program, report, work, check):
         check(value < steady[(job.replace("gamma1e-3", "gamma0"), time)], f"{job} at {time}: not below the steady")
 
 
+def settings_study(sweep, program, report, work, check):
+    """The template's settings file goes beside every deck; each job then
+    runs in its aquifer and reports against its standard."""
+    template = os.path.join(work, "thin.INP")
+    with open(os.path.join(SOURCE, "examples", "boundaries", "thin-aquifer.INP"), "rb") as f:
+        deck = f.read()
+    with open(template, "wb") as f:
+        f.write(deck)
+    toml = b'[aquifer]\nz-domain = "finite"\n[[species]]\nname = "TCE"\nstandard = 1\n'
+    with open(os.path.join(work, "thin.toml"), "wb") as f:
+        f.write(toml)
+    jobs = run(sweep + [template, "thin", "V=0.1,0.2"], work).stdout.split()
+    check(jobs == ["thin/v0.1", "thin/v0.2"], f"settings study JOBIDs {jobs}")
+    for job in jobs:
+        with open(os.path.join(work, job + ".toml"), "rb") as f:
+            check(f.read() == toml, f"{job}.toml is not the template's settings file")
+        run([program, "--quiet", job], work)
+        with open(os.path.join(work, job + ".LST"), "rb") as f:
+            listing = f.read()
+        check(b"NO-FLUX PLANES, AQUIFER BASE AND TOP" in listing and
+              f"SETTINGS FILE {job}.toml, FINGERPRINT ".encode() in listing, f"{job}: not run in the aquifer")
+    rows = list(csv.reader(io.StringIO(run([report, "--csv=points"] + jobs, work).stdout)))
+    check(any(row[7] != "" for row in rows[1:]), "the standard of the settings file gave no time above it")
+    # --settings names another file, copied in its place.
+    other = os.path.join(work, "other.toml")
+    with open(other, "wb") as f:
+        f.write(b"[evaluation]\naccurate = true\n")
+    run(sweep + ["--settings", other, template, "other", "V=0.3"], work)
+    with open(os.path.join(work, "other", "v0.3.toml"), "rb") as f:
+        check(f.read() == b"[evaluation]\naccurate = true\n", "--settings is not the file copied")
+    done = subprocess.run(sweep + ["--settings", "gone.toml", template, "gone", "V=0.3"], cwd=work,
+                          capture_output=True, text=True)
+    check(done.returncode == 1 and "gone.toml: no such file" in done.stderr and
+          not os.path.exists(os.path.join(work, "gone")), f"a missing --settings: {done.stderr!r}")
+
+
 def refusals(sweep, work, check):
     template = os.path.join(SOURCE, "examples", "plume.INP")
     grid = os.path.join(work, "grid.INP")
@@ -257,6 +294,8 @@ def refusals(sweep, work, check):
         ([template, "out", "V=1", "ALPHAL=ALPHAL/0"], 2, "ALPHAL=ALPHAL/0: a division by 0"),
         ([template, "V=1"], 2, "give the template deck and the directory"),
         ([template, "out", "V=1", "--fast"], 2, "unknown option \"--fast\""),
+        ([template, "out", "V=1", "--settings"], 2, "--settings needs a file name"),
+        (["--settings=a.toml", "--settings=b.toml", template, "out", "V=1"], 2, "--settings is given twice"),
         ([template, "o" * 80, "V=1"], 1, "is longer than the program's 79 characters"),
     ]
     for arguments, status, message in cases:
