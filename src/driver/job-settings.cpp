@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <tuple>
 #include <fstream>
 #include <sstream>
 
@@ -182,6 +185,68 @@ std::string JobSettings::message(SettingPlace place, std::string_view what) cons
 std::optional<double> JobSettings::standard() const {
   if (species.empty() || !species.front().standard) return std::nullopt;
   return *species.front().standard;
+}
+
+namespace {
+
+// The fewest digits that read back to the value; TOML reads "1e-05" and
+// "40" alike.
+std::string numberText(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc{} ? std::string(text, end) : std::string{"nan"};
+}
+
+// A TOML basic string: quotes, backslashes and control characters escaped.
+std::string quotedText(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (u < 0x20 || u == 0x7f) {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      quoted += "\\u00";
+      quoted += kDigits[u >> 4];
+      quoted += kDigits[u & 0xFu];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string pairText(const std::pair<double, double> &pair) {
+  return "[" + numberText(pair.first) + ", " + numberText(pair.second) + "]";
+}
+
+}  // namespace
+
+std::string settingsFileText(const JobSettings &settings, const Domain &domain, bool accurate) {
+  std::string text = "[aquifer]\n";
+  const char *kinds[]{"infinite", "semi-infinite", "finite"};
+  text += std::string{"z-domain = \""} + kinds[static_cast<int>(domain.z)] + "\"\n";
+  if (domain.walls) text += "y-domain = " + pairText({domain.YLOW, domain.YHIGH}) + "\n";
+  text += std::string{"\n[evaluation]\naccurate = "} + (accurate ? "true" : "false") + "\n";
+  std::string site;
+  if (settings.startDate) site += "start-date = " + *settings.startDate + "\n";
+  if (settings.origin) site += "origin = " + pairText(*settings.origin) + "\n";
+  if (settings.azimuth) site += "azimuth = " + numberText(*settings.azimuth) + "\n";
+  const std::pair<const char *, const Setting<std::string> *> texts[]{
+      {"crs", &settings.crs},
+      {"length-unit", &settings.lengthUnit},
+      {"time-unit", &settings.timeUnit},
+      {"concentration-unit", &settings.concentrationUnit}};
+  for (const auto &[key, value] : texts)
+    if (*value) site += std::string{key} + " = " + quotedText(**value) + "\n";
+  if (!site.empty()) text += "\n[site]\n" + site;
+  for (const SpeciesSetting &species : settings.species) {
+    text += "\n[[species]]\n";
+    if (species.name) text += "name = " + quotedText(*species.name) + "\n";
+    if (species.standard) text += "standard = " + numberText(*species.standard) + "\n";
+  }
+  return text;
 }
 
 std::uint64_t fingerprintOf(std::string_view bytes) {

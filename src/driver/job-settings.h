@@ -86,6 +86,12 @@ struct JobSettings {
   std::optional<double> standard() const;
 };
 
+// The settings as a file that reads back to the same values: every key
+// given, the numbers in the fewest digits that read back to their doubles.
+// `domain` and `accurate` replace the file's [aquifer] and [evaluation]
+// (a fit writes the model it used, also where the options chose it).
+std::string settingsFileText(const JobSettings &settings, const Domain &domain, bool accurate);
+
 // FNV-1a 64 of the bytes.
 std::uint64_t fingerprintOf(std::string_view bytes);
 // The fingerprint as the listing writes it: 16 upper-case hex digits.

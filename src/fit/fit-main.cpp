@@ -88,13 +88,18 @@ int run(const FitOptions &options) {
     if (deckValue(back, name) != deckValue(result.fitted, name))
       return failure(deckLabel + ": the fitted deck does not read back (" + std::string{name} +
                      "): is the deck laid out one value per line?");
+  // The fitted deck's settings: the job's, with the model the fit used, so
+  // that the main program on JOBID-fit draws the fitted curves.
+  outputs.add(options.JOBID + "-fit.toml")
+      .write(kolvex::settingsFileText(settings.value_or(kolvex::JobSettings{}), problem.setting.domain,
+                                      problem.setting.evaluation == Evaluation::kAccurate));
   outputs.add(options.JOBID + "-fit.csv").write(observationsCsv(observations, result.simulated, problem.scale, result.fitted.CO));
   outputs.add(options.JOBID + "-fit-parameters.csv").write(parametersCsv(problem, result));
   outputs.add(options.JOBID + "-fit.svg").write(fitPicture(problem, result));
   outputs.commit();
   writeText(stdout, reportText(problem, result));
-  writeText(stdout, "\nwrote " + options.JOBID + "-fit.INP, " + options.JOBID + "-fit.csv, " + options.JOBID +
-                        "-fit-parameters.csv, " + options.JOBID + "-fit.svg\n");
+  writeText(stdout, "\nwrote " + options.JOBID + "-fit.INP, " + options.JOBID + "-fit.toml, " + options.JOBID +
+                        "-fit.csv, " + options.JOBID + "-fit-parameters.csv, " + options.JOBID + "-fit.svg\n");
   return result.converged ? 0 : 1;
 }
 

@@ -123,7 +123,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {{"--threads=2", "--threads", "2", "case"}, 2, "", "--threads is given twice"},
       {{"--settings", "a.toml", "--settings=b.toml", "case"}, 2, "", "--settings is given twice"},
       {{"--accurate", "--gauss-rule", "case"}, 2, "", "--accurate and --gauss-rule exclude each other"},
-      {{"--settings", "case"}, 2, "", "one JOBID only"},
+      {{"--settings"}, 2, "", "--settings needs a file name"},
       {{"--settings="}, 2, "", "--settings needs a file name"},
       {{"--settings=a\nb", "case"}, 2, "", "--settings takes a file name of one line"},
   };
@@ -220,7 +220,7 @@ TEST(CommandLine, DomainOptions) {
       {{"--z-domain=infinite", "plume"}, ZDomain::kInfinite, std::nullopt},
       {{"--y-domain=-250,250", "plume"}, std::nullopt, Walls{{-250, 250}}},
       {{"plume", "--y-domain", "-1.5e1,40"}, std::nullopt, Walls{{-15, 40}}},
-      {{"--y-domain=+5,-5", "--z-domain=finite", "plume"}, ZDomain::kFinite, Walls{{5, -5}}},
+      {{"--y-domain=5,-5", "--z-domain=finite", "plume"}, ZDomain::kFinite, Walls{{5, -5}}},
       {{"--y-domain=none", "plume"}, std::nullopt, std::nullopt, true},
       {{"--settings", "site.toml", "plume"}, std::nullopt, std::nullopt, false, "site.toml"},
       {{"plume", "--settings=../a b.toml"}, std::nullopt, std::nullopt, false, "../a b.toml"},

@@ -223,5 +223,41 @@ TEST(JobSettings, BoundaryMessagesNameTheFileWhereItGaveTheBoundary) {
   EXPECT_EQ(settingBoundaryMessage(&file, {}, "DX must be > 0"), "DX must be > 0");
 }
 
+// The file a fit writes reads back to the same values, with the domain and
+// the evaluation the fit used in place of the file's.
+TEST(JobSettings, WrittenSettingsReadBackToTheSameValues) {
+  JobSettings file = parseJobSettings(kComplete, "site.toml");
+  file.crs.value = "a \"quoted\" \\ name\t";
+  file.azimuth.value = 0.1 + 0.2;
+  Domain domain;
+  domain.z = ZDomain::kSemiInfinite;
+  domain.walls = true;
+  domain.YLOW = -1e-300;
+  domain.YHIGH = 12345678.901234567;
+  const std::string text = settingsFileText(file, domain, false);
+  const JobSettings back = parseJobSettings(text, "site-fit.toml");
+  EXPECT_EQ(*back.zDomain, ZDomain::kSemiInfinite);
+  EXPECT_EQ(back.yDomain->first, -1e-300);
+  EXPECT_EQ(back.yDomain->second, 12345678.901234567);
+  EXPECT_FALSE(*back.accurate);
+  EXPECT_EQ(*back.startDate, "2018-03-15");
+  EXPECT_EQ(*back.origin, *file.origin);
+  EXPECT_EQ(*back.azimuth, 0.1 + 0.2);
+  EXPECT_EQ(*back.crs, "a \"quoted\" \\ name\t");
+  EXPECT_EQ(*back.lengthUnit, "m");
+  EXPECT_EQ(*back.timeUnit, "d");
+  EXPECT_EQ(*back.concentrationUnit, "mg/L");
+  ASSERT_EQ(back.species.size(), 1u);
+  EXPECT_EQ(*back.species[0].name, "TCE");
+  EXPECT_EQ(back.standard(), 0.005);
+  // An unbounded model without walls, from a job without a settings file.
+  const JobSettings bare = parseJobSettings(settingsFileText(JobSettings{}, Domain{}, true), "bare.toml");
+  EXPECT_EQ(*bare.zDomain, ZDomain::kInfinite);
+  EXPECT_FALSE(bare.yDomain);
+  EXPECT_TRUE(*bare.accurate);
+  EXPECT_FALSE(bare.startDate);
+  EXPECT_TRUE(bare.species.empty());
+}
+
 }  // namespace
 }  // namespace kolvex::test

@@ -121,6 +121,27 @@ def main():
                   f"the export writes the same {name}")
         run([PLOT, "site"], by_file)
 
+        # The fit writes the model it used beside the fitted deck: the main
+        # program on site-fit draws the fitted curves (the deck's point 1 is
+        # the well MW-1).
+        run([FIT, "--observations", "obs.csv", "--fit", "V", "site"], by_file)
+        fitted_settings = read(os.path.join(by_file, "site-fit.toml")).decode()
+        check('z-domain = "finite"' in fitted_settings and "y-domain = [-40, 40]" in fitted_settings and
+              "accurate = true" in fitted_settings, f"site-fit.toml: {fitted_settings}")
+        run([PROGRAM, "--quiet", "site-fit"], by_file)
+        curves = {}
+        for line in read(os.path.join(by_file, "site-fit.OBS")).decode().split("\r\n"):
+            fields = line.split()
+            if len(fields) == 3:
+                curves[float(fields[0])] = float(fields[1])
+        with open(os.path.join(by_file, "site-fit.csv")) as f:
+            rows = [line.split(",") for line in f.read().splitlines()[1:]]
+        for row in rows:
+            if row[0] == "MW-1":
+                simulated, listed = float(row[7]), curves.get(float(row[4]))
+                check(listed is not None and abs(listed - simulated) <= 5e-4 * simulated,
+                      f"site-fit.OBS at {row[4]}: {listed}, the fit's curve {simulated}")
+
         # A job run with an option, evaluated without it.
         for command in ([FIT, "--observations", "obs.csv", "--evaluate", "site"],
                         [UNCERTAINTY, "--parameters", "parameters.txt", "--realizations", "4", "site"]):
