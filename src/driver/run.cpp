@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "output/breakthrough-curves.h"
 #include "output/distributions.h"
 #include "output/grid-description.h"
+#include "solution/boundary-factors.h"
 #include "recordio/formatted-write.h"
 #include "recordio/free-form-read.h"
 #include "recordio/interruption.h"
@@ -35,6 +38,24 @@ struct JobFiles {
   InputFile INP;
   OutputFile LST, OBS, CNF, MSH, ASC, UCN;
 };
+
+// The walls the run's values can feel (boundary-factors.h): its points are
+// the observation points and the grid's rows, its times the curve times,
+// formed from the index as the curve phase forms them, and the grid times.
+Domain evaluatedDomain(const SolutionParameters &p, const RunInput &input, const CurveSetUp &curves,
+                       const Grid &grid) {
+  double yLowest = INFINITY, yHighest = -INFINITY, tLargest = 0.0;
+  auto point = [&](double y) {
+    yLowest = std::min(yLowest, y);
+    yHighest = std::max(yHighest, y);
+  };
+  for (double y : curves.YOBS) point(y);
+  for (double y : grid.YGRID) point(y);
+  if (curves.NBTC >= 1) tLargest = static_cast<double>(curves.NBTC - 1) * curves.DELt + curves.tMIN;
+  for (std::int32_t i = 0; i < input.NTIMES; ++i)
+    tLargest = std::max(tLargest, input.TIMES[static_cast<std::size_t>(i)]);
+  return domainOfRun(p, yLowest, yHighest, tLargest);
+}
 
 void stopOnFailure(const CheckFailure &failure) {
   if (failure) stopWithMessage(*failure);
@@ -171,6 +192,7 @@ void runJob(const RunOptions &options) {
   }
   SolutionParameters parameters = deriveSolutionParameters(input);
   parameters.domain = domain;
+  parameters.domain = evaluatedDomain(parameters, input, curves, grid);
 
   NonFiniteValues notFinite;
   if (input.NOBS >= 1) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "driver/command-line.h"
@@ -143,8 +144,18 @@ std::optional<double> thresholdOf(std::string_view text) {
   double value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (!std::isfinite(value) || !(value > 0)) return std::nullopt;
+  if (!std::isfinite(value) || !(value >= std::numeric_limits<double>::min())) return std::nullopt;
   return value;
+}
+
+bool subnormalThreshold(std::string_view text) {
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  // The C library reports a subnormal result as out of range in some
+  // versions: read the digits' value either way.
+  if (text.empty() || end != text.data() + text.size()) return false;
+  if (error != std::errc{} && error != std::errc::result_out_of_range) return false;
+  return value > 0 && value < std::numeric_limits<double>::min();
 }
 
 }  // namespace kolvex::job

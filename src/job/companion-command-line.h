@@ -101,10 +101,18 @@ CompanionOption settingsOption(std::optional<std::string> &file);
 // A flag's option: sets `set` when given.
 CompanionOption flagOption(std::string_view name, bool &set);
 
-// A threshold is a concentration: a finite number above zero, written as
-// the C library reads it in the "C" locale (a decimal point, never a
-// comma); nothing for any other text.
+// A threshold is a concentration: a finite number no smaller than the
+// smallest normal double (2.2250738585072014e-308), written as the C
+// library reads it in the "C" locale (a decimal point, never a comma);
+// nothing for any other text. A subnormal one is refused: the companions
+// run with subnormals read as 0, where it would be a standard of 0 that no
+// panel or contour can show. thresholdOf("0.05") is 0.05,
+// thresholdOf("5e-324") nothing.
 std::optional<double> thresholdOf(std::string_view text);
+
+// Whether `text` is a number above 0 below the smallest normal double
+// ("5e-324", "1e-310"), the threshold a usage message explains apart.
+bool subnormalThreshold(std::string_view text);
 
 // The --version text: "kolvex5i-plot 1.2.0\n", the version set once for the
 // project.

@@ -144,15 +144,11 @@ void drawLegend(SvgDocument &svg, const RunInput &deck, double top, const Pictur
 
 void drawTitle(SvgDocument &svg, const std::string &title, const std::string &subtitle) {
   svg.open("g", {{"id", "title"}});
-  double room = kWidth - 2 * kPanelLeft + 60;
-  if (textOverflows(title, 16, room)) {
-    svg.text(kPanelLeft - 30, 30, title, {{"id", "heading"}, {"font-size", "16"}, {"font-weight", "bold"},
-                                          {"textLength", coordinate(room)},
-                                          {"lengthAdjust", "spacingAndGlyphs"}});
-  } else {
-    svg.text(kPanelLeft - 30, 30, title, {{"id", "heading"}, {"font-size", "16"}, {"font-weight", "bold"}});
-  }
-  svg.text(kPanelLeft - 30, 52, subtitle, {{"font-size", "12"}, {"fill", "#444"}});
+  const double room = kWidth - 2 * kPanelLeft + 60;
+  const FittedText heading = fitText(title, 16, room), below = fitText(subtitle, 12, room);
+  svg.text(kPanelLeft - 30, 30, heading.text,
+           {{"id", "heading"}, {"font-size", coordinate(heading.fontSize)}, {"font-weight", "bold"}});
+  svg.text(kPanelLeft - 30, 52, below.text, {{"font-size", coordinate(below.fontSize)}, {"fill", "#444"}});
   svg.close();
 }
 
@@ -185,6 +181,52 @@ double fittingFontSize(std::string_view text, double fontSize, double width) {
                                     [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
   if (glyphs == 0) return fontSize;
   return std::min(fontSize, width / (0.65 * static_cast<double>(glyphs)));
+}
+
+namespace {
+
+// A glyph's width in em, from above (see fitText), and the length of the
+// UTF-8 sequence it starts.
+double glyphWidth(unsigned char c) {
+  if (c >= 0x80) return 1.1;
+  if (c == 'M' || c == 'W' || c == 'm' || c == 'w' || c == '@' || c == '%') return 1.1;
+  if (c >= 'A' && c <= 'Z') return 0.9;
+  if (std::string_view{" .,:;'!|ijl()[]`"}.find(static_cast<char>(c)) != std::string_view::npos) return 0.45;
+  return 0.75;
+}
+
+std::size_t sequenceLength(std::string_view text, std::size_t at) {
+  std::size_t n = 1;
+  while (at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+double emsOf(std::string_view text) {
+  double ems = 0;
+  for (std::size_t i = 0; i < text.size(); i += sequenceLength(text, i))
+    ems += glyphWidth(static_cast<unsigned char>(text[i]));
+  return ems;
+}
+
+}  // namespace
+
+FittedText fitText(std::string_view text, double fontSize, double width) {
+  const double ems = emsOf(text);
+  if (ems * fontSize <= width) return {std::string{text}, fontSize};
+  const double smallest = 0.6 * fontSize;
+  // Rounded down to the hundredths the picture writes sizes in.
+  if (ems * smallest <= width) return {std::string{text}, std::floor(width / ems * 100.0) / 100.0};
+  // Glyphs while they and the ellipsis fit at the smallest size.
+  const std::string_view ellipsis = "\u2026";
+  double used = glyphWidth(0x80);
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const double next = glyphWidth(static_cast<unsigned char>(text[end]));
+    if ((used + next) * smallest > width) break;
+    used += next;
+    end += sequenceLength(text, end);
+  }
+  return {std::string{text.substr(0, end)} + std::string{ellipsis}, smallest};
 }
 
 bool textOverflows(std::string_view text, double fontSize, double width) {
@@ -249,6 +291,10 @@ std::string drawCurvePicture(const JobResults &job, const PictureOptions &option
       low = std::min(low, static_cast<int>(std::floor(std::log10(standard))));
     }
     low = std::max(low, high - kMaxLogDecades);
+    // A standard more decades below the top than the panel shows widens it
+    // down to the standard, which is always seen: 1.7e308 reaches the
+    // decade 1e309, 2.3e-308 (the smallest threshold) 1e-308.
+    if (options.threshold) low = std::min(low, static_cast<int>(std::floor(std::log10(standard))));
     AxisScale ly{static_cast<double>(low), static_cast<double>(high), logPanel.bottom(),
                  logPanel.top};
     drawAxes(svg, "axes-log", logPanel, timeTicks, x, timeLabel, decadeTicks(low, high), ly,

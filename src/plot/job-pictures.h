@@ -88,6 +88,20 @@ std::string deckTitle(const RunInput &deck);
 // Text for a box `width` wide: an attribute list that squeezes the text into
 // the box when a rough estimate of its length at `fontSize` says it overflows.
 bool textOverflows(std::string_view text, double fontSize, double width);
+// A line of text fitted to a box `width` wide, for renderers that ignore
+// textLength (rsvg-convert does): the font size shrinks from `fontSize` down
+// to 0.6 of it, then the text is cut at a glyph and ends in an ellipsis.
+// Widths are estimated per glyph from above, bold sans-serif included (M and
+// W 1.1 em, other capitals 0.9, most glyphs 0.75, i, l and punctuation
+// 0.45, any glyph beyond ASCII 1.1), so that the line never leaves the box.
+// fitText("Breakthrough curves", 16, 880) keeps 16; an 80-character title of
+// capitals in 500 gets 9.6 and is cut to "...…".
+struct FittedText {
+  std::string text;
+  double fontSize;
+};
+FittedText fitText(std::string_view text, double fontSize, double width);
+
 // The font size at most `fontSize` at which a rough estimate of the text's
 // length (bold glyphs included) fits `width`: a long unit in a legend's
 // heading shrinks rather than leaving the picture, in renderers that

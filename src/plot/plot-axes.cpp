@@ -59,7 +59,10 @@ std::vector<Tick> decadeTicks(int lowExponent, int highExponent) {
   int every = 1;
   while ((highExponent - lowExponent) / every + 1 > 8) ++every;
   for (int e = highExponent; e >= lowExponent; e -= every) {
-    ticks.insert(ticks.begin(), {static_cast<double>(e), humanNumber(std::pow(10.0, e), 1)});
+    // Beyond the plain range the label is formed from the exponent, as
+    // humanNumber writes a power of ten: 10^309 and 10^-324 are no doubles.
+    ticks.insert(ticks.begin(), {static_cast<double>(e), e >= -4 && e <= 5 ? humanNumber(std::pow(10.0, e), 1)
+                                                                          : "1e" + std::to_string(e)});
   }
   return ticks;
 }

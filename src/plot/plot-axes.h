@@ -30,7 +30,8 @@ std::vector<Tick> linearTicks(double low, double high, int target = 6);
 
 // Ticks at whole decades from 10^lowExponent to 10^highExponent, every
 // decade for up to eight of them, else every second or more; value is the
-// exponent, the label the power: decadeTicks(-3, 0) labels 0.001, 0.01, 0.1, 1.
+// exponent, the label the power: decadeTicks(-3, 0) labels 0.001, 0.01, 0.1, 1;
+// decadeTicks(302, 309) labels 1e302 to 1e309, past the largest double.
 std::vector<Tick> decadeTicks(int lowExponent, int highExponent);
 
 // Widens a range that is empty or a single value, so that it can be drawn:

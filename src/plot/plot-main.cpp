@@ -139,6 +139,9 @@ int main(int argc, char **argv) {
        [&](std::string_view value) {
          options.threshold = kolvex::job::thresholdOf(value);
          if (options.threshold) return std::string{};
+         if (kolvex::job::subnormalThreshold(value))
+           return "--threshold " + std::string{value} +
+                  " is below the smallest normal concentration, 2.2250738585072014e-308: no panel can show it";
          return "--threshold takes a concentration above 0 such as 0.01, not \"" + std::string{value} + "\"";
        }},
   };

@@ -304,14 +304,10 @@ std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColo
   std::string heading = "Concentration at " + std::string{options.years ? "" : "time "} + timeText(d.T, options) +
                         (title.empty() ? "" : ": " + title);
   svg.open("g", {{"id", "title"}});
-  double room = pictureWidth - kPanelLeft;
-  if (textOverflows(heading, 16, room)) {
-    svg.text(kPanelLeft - 30, 30, heading, {{"id", "heading"}, {"font-size", "16"}, {"font-weight", "bold"},
-                                            {"textLength", coordinate(room)},
-                                            {"lengthAdjust", "spacingAndGlyphs"}});
-  } else {
-    svg.text(kPanelLeft - 30, 30, heading, {{"id", "heading"}, {"font-size", "16"}, {"font-weight", "bold"}});
-  }
+  const double room = pictureWidth - kPanelLeft;
+  const FittedText fitted = fitText(heading, 16, room);
+  svg.text(kPanelLeft - 30, 30, fitted.text,
+           {{"id", "heading"}, {"font-size", coordinate(fitted.fontSize)}, {"font-weight", "bold"}});
   std::string subtitle = "job " + job.jobName + ", distribution " + std::to_string(n + 1) + " of " +
                          std::to_string(job.distributions.size()) + "; a cell per grid node";
   if (options.threshold) {
@@ -321,7 +317,8 @@ std::string drawPlumePicture(const JobResults &job, std::size_t n, const LogColo
         std::none_of(d.section.begin(), d.section.end(), reaches))
       subtitle += "; no cell shown reaches the standard";
   }
-  svg.text(kPanelLeft - 30, 52, subtitle, {{"font-size", "12"}, {"fill", "#444"}});
+  const FittedText below = fitText(subtitle, 12, room);
+  svg.text(kPanelLeft - 30, 52, below.text, {{"font-size", coordinate(below.fontSize)}, {"fill", "#444"}});
   svg.close();
 
   svg.open("defs");

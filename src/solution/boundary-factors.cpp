@@ -64,10 +64,11 @@ AxisFactors AxisFactors::open(double lo, double hi) {
   return axis;
 }
 
-AxisFactors AxisFactors::halfSpace(double lo, double hi) {
+AxisFactors AxisFactors::halfSpace(double lo, double hi, double offset) {
   // The mirror of [lo, hi] in u = 0 is [-hi, -lo]; a band touching the plane
   // and its mirror are one band.
   AxisFactors axis;
+  axis.offset_ = offset;
   if (lo >= 0.0 ? lo == 0.0 : hi == 0.0) {
     axis.sourceLo_ = {-std::fabs(lo == 0.0 ? hi : lo)};
     axis.sourceHi_ = {std::fabs(lo == 0.0 ? hi : lo)};
@@ -265,8 +266,25 @@ void AxisFactors::evaluate(double sigma, double *out, Scratch &scratch) const {
 
 AxisFactors lateralAxis(const SolutionParameters &p) {
   const Domain &d = p.domain;
-  if (!d.walls) return AxisFactors::open(-p.HALFW, p.HALFW);
-  return AxisFactors::slab(-p.HALFW - d.YLOW, p.HALFW - d.YLOW, d.YHIGH - d.YLOW, d.YLOW);
+  const bool low = d.walls && std::isfinite(d.YLOW);
+  const bool high = d.walls && std::isfinite(d.YHIGH);
+  if (low && high) return AxisFactors::slab(-p.HALFW - d.YLOW, p.HALFW - d.YLOW, d.YHIGH - d.YLOW, d.YLOW);
+  if (low) return AxisFactors::halfSpace(-p.HALFW - d.YLOW, p.HALFW - d.YLOW, d.YLOW);
+  if (high) return AxisFactors::halfSpace(-p.HALFW - d.YHIGH, p.HALFW - d.YHIGH, d.YHIGH);
+  return AxisFactors::open(-p.HALFW, p.HALFW);
+}
+
+Domain domainOfRun(const SolutionParameters &p, double yLowest, double yHighest, double tLargest) {
+  Domain d = p.domain;
+  if (!d.walls) return d;
+  // kLeftOut DYR t, against which each wall's product of the nearest
+  // point's and the source's distances from it is measured; a NaN or an
+  // infinite bound keeps both walls.
+  const double reach = kLeftOut * (p.DYR * tLargest);
+  if ((yLowest - d.YLOW) * (-p.HALFW - d.YLOW) > reach) d.YLOW = -INFINITY;
+  if ((d.YHIGH - yHighest) * (d.YHIGH - p.HALFW) > reach) d.YHIGH = INFINITY;
+  if (std::isinf(d.YLOW) && std::isinf(d.YHIGH)) d = Domain{d.z, d.THICK, false, 0.0, 0.0};
+  return d;
 }
 
 AxisFactors verticalAxis(const SolutionParameters &p) {

@@ -45,7 +45,7 @@ class AxisFactors {
   // and u = B > 0 (the band within them). `offset` is subtracted from every
   // coordinate first: the planes' coordinates are measured from it.
   static AxisFactors open(double lo, double hi);
-  static AxisFactors halfSpace(double lo, double hi);
+  static AxisFactors halfSpace(double lo, double hi, double offset = 0.0);
   static AxisFactors slab(double lo, double hi, double B, double offset = 0.0);
 
   // The coordinates the factor is wanted at. Allocates; evaluate does not.
@@ -99,10 +99,33 @@ struct AxisFactors::Scratch {
   std::uint32_t generation = 0;
 };
 
-// The axes of a run's domain: the lateral factor along y (the walls, or none)
-// and the vertical one along z (none, the plane z = 0, or the aquifer from
-// 0 to THICK). Their coordinates are still to be set.
+// The axes of a run's domain: the lateral factor along y (the walls, one
+// wall where the other is at infinity, or none) and the vertical one along z
+// (none, the plane z = 0, or the aquifer from 0 to THICK). Their coordinates
+// are still to be set.
 AxisFactors lateralAxis(const SolutionParameters &p);
 AxisFactors verticalAxis(const SolutionParameters &p);
+
+// The domain a run evaluates: p.domain with each wall that cannot change a
+// lateral factor of the run at a double's resolution moved to infinity, and
+// without walls when neither can; the run's points lie within
+// [yLowest, yHighest] and its times are at most tLargest. Measured from
+// the wall, the walls' frame rounds the source and the coordinates to the
+// wall's own resolution: walls at +-1e17 hold a source 5 wide in one
+// double. A wall left out costs nothing and loses nothing.
+//
+// Why the cut is safe: for a point y and a source point s between the walls,
+// the mirror of s in the wall YLOW lies farther from y than s, by
+// |y - mirror|^2 - |y - s|^2 = 4 (y - YLOW)(s - YLOW), so every image that
+// goes through that wall (its mirrors and the translations by 2n(YHIGH -
+// YLOW), 13 of them within three reflections) is at most
+// exp(-4 (y - YLOW)(-HALFW - YLOW) / sigma^2) times the direct band, with
+// sigma^2 = 4 DYR s <= 4 DYR t. When (y - YLOW)(-HALFW - YLOW) exceeds 40.3
+// DYR t for every point, that is below e^-40.3 = 2^-58 each, 2^-54 together:
+// the imagesAt cut, below half a unit in the factor's last place.
+// Example: HALFW 2.5, DYR 0.1, t <= 5000, points within +-50, walls at
+// +-1e6: 1e6 x 1e6 > 40.3 x 500, both walls go and the run is unbounded in y;
+// walls at -1e17 and 20: the lower goes, the wall at 20 stays.
+Domain domainOfRun(const SolutionParameters &p, double yLowest, double yHighest, double tLargest);
 
 }  // namespace kolvex

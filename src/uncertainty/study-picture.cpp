@@ -60,14 +60,9 @@ struct ProbabilityScale {
 void drawTitle(SvgDocument &svg, const std::string &title, const std::string &subtitle) {
   svg.open("g", {{"id", "title"}});
   const double room = svg.width() - kPanelLeft;
-  if (plot::textOverflows(title, 16, room)) {
-    svg.text(kPanelLeft - 30, 30, title, {{"font-size", "16"}, {"font-weight", "bold"},
-                                          {"textLength", coordinate(room)},
-                                          {"lengthAdjust", "spacingAndGlyphs"}});
-  } else {
-    svg.text(kPanelLeft - 30, 30, title, {{"font-size", "16"}, {"font-weight", "bold"}});
-  }
-  svg.text(kPanelLeft - 30, 52, subtitle, {{"font-size", "12"}, {"fill", "#444"}});
+  const plot::FittedText heading = plot::fitText(title, 16, room), below = plot::fitText(subtitle, 12, room);
+  svg.text(kPanelLeft - 30, 30, heading.text, {{"font-size", coordinate(heading.fontSize)}, {"font-weight", "bold"}});
+  svg.text(kPanelLeft - 30, 52, below.text, {{"font-size", coordinate(below.fontSize)}, {"fill", "#444"}});
   svg.close();
 }
 

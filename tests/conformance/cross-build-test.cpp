@@ -196,6 +196,26 @@ TEST(CrossBuildBoundedDecks, SameResults) {
   }
 }
 
+// Walls too far to change a value, left out alike by both builds (the
+// decision compares products of distances and DYR t, no function of them),
+// and a far wall beside one that stays, the half-space about that one.
+TEST(CrossBuildFarWalls, SameResults) {
+  const char *const kDeck =
+      "Far walls\n0.2\n5\n0.5\n0.05\n0\n40\n1e-3\n2\n60\n50\n10\n10\n20\n100\n5e-4\n"
+      "2\n100 0 15\n200 25 38\n100 4000 1300\n"
+      "1\n4000\n0 200 50\n-15 30 15\n0 40 10\n";
+  for (const char *walls : {"--y-domain=-1e16,1e16", "--y-domain=-1e17,1e17", "--y-domain=-1e300,1e300",
+                            "--y-domain=-1e17,30"}) {
+    for (const bool accurate : {false, true}) {
+      std::vector<std::string> arguments{walls};
+      if (accurate) arguments.push_back("--accurate");
+      arguments.push_back("case");
+      SCOPED_TRACE(std::string(walls) + (accurate ? " --accurate" : ""));
+      expectSameRuns(kDeck, arguments);
+    }
+  }
+}
+
 // Growth decks in the accurate mode, up to and beyond the double range: a
 // growing contaminant around the overflow bound (values near 1e308 from
 // scaled weights, beyond it integrated and proven), a growing source, and

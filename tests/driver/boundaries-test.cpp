@@ -259,5 +259,47 @@ TEST(Boundaries, ASourceOnTheBaseIsItsMirroredSourceUnbounded) {
   EXPECT_NE(obs.find("   1.000E+03    9.845E-01"), std::string::npos) << obs;
 }
 
+// Walls too far to change a value at a double's resolution are left out of
+// the evaluation (the listing still names them): the run writes the
+// unbounded run's results byte for byte, in both modes, instead of the
+// values of a frame 1e17 wide that rounds the source away. A far wall
+// beside one that matters leaves that one: it still holds the solute back.
+TEST(Boundaries, FarWallsGiveTheUnboundedRun) {
+  Deck deck;
+  deck.value["Z1"] = "1.0";
+  deck.observations = "2\n5.0 0.0 2.5\n20.0 11.5 2.5\n0.0 1000.0 100.0\n";
+  for (const bool accurate : {false, true}) {
+    TempDir open;
+    writeFile(open / "case.INP", deck.text());
+    const TimedRun unbounded = runWith(open.path(), accurate ? std::vector<std::string>{"--accurate"}
+                                                              : std::vector<std::string>{});
+    ASSERT_EQ(unbounded.run.status, 0) << unbounded.run.err;
+    ASSERT_NE(readFile(open / "case.OBS").find("E+01"), std::string::npos);
+    for (const char *walls : {"--y-domain=-1e6,1e6", "--y-domain=-1e16,1e16", "--y-domain=-1e17,1e17",
+                              "--y-domain=-1e300,1e300", "--y-domain=-1e17,1e12", "--y-domain=-1e300,1e6"}) {
+      SCOPED_TRACE(std::string(walls) + (accurate ? " --accurate" : ""));
+      TempDir dir;
+      writeFile(dir / "case.INP", deck.text());
+      std::vector<std::string> options{walls};
+      if (accurate) options.push_back("--accurate");
+      const TimedRun run = runWith(dir.path(), options);
+      ASSERT_EQ(run.run.status, 0) << run.run.err;
+      for (const char *name : {"case.OBS", "case.ASC", "case.UCN", "case.CNF", "case.MSH"})
+        EXPECT_TRUE(readFile(dir / name) == readFile(open / name)) << name;
+    }
+    // A wall at 12, 0.5 from the second point, stays: that curve rises above
+    // the unbounded one.
+    TempDir near;
+    Deck curvesOnly = deck;
+    curvesOnly.distributions = "0\n";
+    writeFile(near / "case.INP", curvesOnly.text());
+    std::vector<std::string> options{"--y-domain=-1e17,12"};
+    if (accurate) options.push_back("--accurate");
+    const TimedRun run = runWith(near.path(), options);
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_FALSE(readFile(near / "case.OBS") == readFile(open / "case.OBS"));
+  }
+}
+
 }  // namespace
 }  // namespace kolvex::test

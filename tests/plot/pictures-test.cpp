@@ -227,5 +227,41 @@ TEST(PicturesOfCurves, LogarithmicPanelOnlyForMoreThanThreeDecades) {
   }
 }
 
+// Titles as long as a deck and a JOBID make them (an 80-character title, a
+// 76-character JOBID, of the widest glyphs or ordinary ones) shrink, or are cut with an ellipsis,
+// within the picture, in the curves' picture and the plume's, rendered.
+TEST(PicturesOfLongTitles, StayInsideThePicture) {
+  const std::string jobName(76, 'W');  // with .INP, the 80 characters of a file name the program opens
+  const struct {
+    const char *name;
+    std::string title;
+    std::string job;
+  } kCases[]{
+      {"wide capitals", std::string(80, 'W'), jobName},
+      {"the deck's title", "A title of exactly eighty characters; characters 71 to 80 not listed:>0123456789",
+       "a-job-name-of-some-length-as-analysts-write-them-with-site-and-scenario-01"},
+      {"letters beyond ASCII", std::string(40, 'W') + "\u00c9\u00e9\u00d8\u6c34\u6c34" + std::string(35, 'M'), "site"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string deck = kPlumeDeck;
+    deck.replace(0, deck.find('\n'), c.title);
+    writeFile(dir / (c.job + ".INP"), deck);
+    runJob(dir.path(), c.job);
+    ProgramRun run = runWith(plotProgram(), {c.job}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string &name : {c.job + "-btc.svg", c.job + "-plume-1.svg"}) {
+      const std::string svg = readFile(dir / name);
+      const Box box = inkOf(svg, "title").box;
+      ASSERT_FALSE(box.empty()) << name;
+      EXPECT_GE(box.left, 0) << name;
+      EXPECT_LT(box.right, widthOf(svg)) << name;
+      // The heading names the job's title or the start of it.
+      EXPECT_NE(textOf(svg, "heading").find(c.title.substr(0, 20)), std::string::npos) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolvex::test::plot

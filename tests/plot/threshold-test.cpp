@@ -294,5 +294,61 @@ TEST(PlotThresholdLine, CrossesTheCurvesAtTheStandard) {
   }
 }
 
+// The extremes of the standard: the largest double's decade is labelled
+// 1e309 (10^309 is no double), the smallest normal threshold widens the
+// logarithmic panel down to its decade, 1e-308 (300 decades below the
+// curves), and each line lies inside its panel. A
+// subnormal threshold would read as 0 where the companions flush subnormals:
+// it is a usage error, as is a number beyond the largest double.
+TEST(PlotThresholdLine, TheExtremesOfTheStandard) {
+  TempDir dir;
+  writeFile(dir / "job.INP", kPlumeDeck);
+  runJob(dir.path(), "job");
+  const struct {
+    const char *C;
+    int status;
+    const char *tick;  // a label of the logarithmic axis, when one is sure
+    std::string err;
+  } kCases[]{
+      {"1.7e308", 0, ">1e309<", ""},
+      {"1.7976931348623157e308", 0, ">1e309<", ""},
+      {"2.2250738585072014e-308", 0, "", ""},
+      {"5e-324", 2, "",
+       "kolvex5i-plot: --threshold 5e-324 is below the smallest normal concentration, "
+       "2.2250738585072014e-308: no panel can show it\n"},
+      {"1e-310", 2, "",
+       "kolvex5i-plot: --threshold 1e-310 is below the smallest normal concentration, "
+       "2.2250738585072014e-308: no panel can show it\n"},
+      {"1.8e308", 2, "",
+       "kolvex5i-plot: --threshold takes a concentration above 0 such as 0.01, not \"1.8e308\"\n"},
+  };
+  for (const auto &row : kCases) {
+    SCOPED_TRACE(row.C);
+    fs::remove(dir / "job-btc.svg");
+    const ProgramRun run = runWith(plotProgram(), {"--threshold", row.C, "job"}, dir.path());
+    EXPECT_EQ(run.status, row.status) << run.err;
+    if (row.status != 0) {
+      EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), row.err);
+      EXPECT_FALSE(fs::exists(dir / "job-btc.svg"));
+      continue;
+    }
+    const std::string svg = readFile(dir / "job-btc.svg");
+    EXPECT_EQ(svg.find("Infinity"), std::string::npos);
+    EXPECT_EQ(svg.find("NaN"), std::string::npos);
+    if (*row.tick) {
+      EXPECT_NE(svg.find(row.tick), std::string::npos);
+    }
+    for (const char *panel : {"linear", "log"}) {
+      const std::string frame = "axes-" + std::string{panel} + "-frame";
+      const double top = attributeOf(svg, frame, "y"), bottom = top + attributeOf(svg, frame, "height");
+      const double y = attributeOf(svg, std::string{panel} + "-threshold-line", "y1");
+      EXPECT_GE(y, top) << panel;
+      EXPECT_LE(y, bottom) << panel;
+      const Box box = inkOf(svg, std::string{panel} + "-threshold").box;
+      EXPECT_FALSE(box.empty()) << panel << ": the line shows nothing";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolvex::test::plot
