@@ -233,15 +233,15 @@ std::string studyHelpText() {
          "writes the files, and never to --shard. Units (checked by UDUNITS; the\n"
          "deck holds numbers only, these say which units the analyst used):\n" +
          job::unitOptionsHelp() +
-         "Time and place:\n" +
+         "\n"
+         "Time and place (--origin, --azimuth, --crs and --geotiff need a build\n"
+         "with GDAL and PROJ, -DKOLVEX_EXPORT=ON):\n" +
          netcdf::placeOptionsHelp("JOBID-mc.nc") +
          "  --geotiff  JOBID-mc-median-T-zZ.tif and, with --threshold,\n"
          "             JOBID-mc-exceedance-T-zZ.tif per distribution time T of the\n"
          "             z plane Z, on the map as the export's GeoTIFFs (needs --origin,\n"
          "             --azimuth, --crs)\n" +
          netcdf::planeOptionHelp() +
-         "             --geotiff, --origin, --azimuth and --crs need a build with GDAL\n"
-         "             and PROJ (-DKOLVEX_EXPORT=ON)\n" +
          plot::yearsOptionHelp() +
          "\n"
          "  --help, --version\n"

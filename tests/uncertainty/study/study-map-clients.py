@@ -100,7 +100,8 @@ def check_netcdf(directory):
     for name in ("median_concentration", "p95_concentration", "exceedance_probability", "exceedance_count"):
         attrs = study[name].attrs
         check(attrs.get("grid_mapping") == "crs: easting northing", f"{name}: grid_mapping {attrs}")
-        check(attrs.get("coordinates") == "easting northing", f"{name}: coordinates {attrs}")
+        check("easting" in study[name].coords and "northing" in study[name].coords,
+              f"{name}: easting and northing are not its coordinates")
     check(study.median_concentration.attrs["units"] == "ug/L", "the concentration unit")
     check(study.x.attrs["units"] == "m", "the length unit")
     check("in ug/L" in study.exceedance_probability.attrs["comment"], "the threshold's unit")
