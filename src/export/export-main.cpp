@@ -57,7 +57,9 @@ int exportJob(const ExportOptions &options) {
     throw JobError(job.jobName + ".INP: no distribution time to write as GeoTIFF: the deck asks for none");
   if (job.distributions) {
     std::optional<GeotiffPlane> tiffs;
-    if (options.geotiff) tiffs.emplace(job, options);
+    if (options.geotiff)
+      tiffs.emplace(job.grid, job.jobName + ".INP", jobId, *options.place, options.units, options.startDate,
+                    options.plane);
     std::optional<GridNetcdf> nc;
     std::optional<GridCsv> csv;
     if (options.netcdf) nc.emplace(outputs.reserve(jobId + ".nc"), job, options);

@@ -2,125 +2,45 @@
 // --version.
 #include "export/export-options.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <tuple>
+#include <vector>
 
-#include "export/time-axis.h"
-#include "export/unit-check.h"
+#include "export/georeference.h"
 #include "job/companion-command-line.h"
-#include "job/valid-utf8.h"
 
 namespace kolvex::exporter {
 
 namespace {
 
-bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
-
-// A units option's value: any text without control characters; bytes that
-// are not UTF-8 become U+FFFD, as everything the NetCDF files say.
-job::CompanionOption unitOption(std::string_view name, std::string &field) {
-  return {name, "a unit", [name, &field](std::string_view value) {
-            if (value.empty() || std::ranges::any_of(value, isControl))
-              return std::string{name} + " takes a unit such as \"m\", not \"" + std::string{value} + "\"";
-            field = job::validUtf8(value);
-            return std::string{};
-          }};
-}
-
-// A finite number written in full: "12.5", "-3e2"; not "", "12x", "nan", "inf".
-std::optional<double> finiteNumber(std::string_view text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
-// The values given to the georeferencing options, checked together once
-// the whole line is read.
-struct GivenPlace {
-  std::optional<double> easting, northing, azimuth;
-  std::string crs;
-};
-
-job::CompanionOption numberOption(std::string_view name, std::string_view needs, std::optional<double> &field) {
-  return {name, needs, [name, needs, &field](std::string_view value) {
-            field = finiteNumber(value);
-            return field ? std::string{}
-                         : std::string{name} + " takes " + std::string{needs} + " as a number, not \"" +
-                               std::string{value} + "\"";
-          }};
-}
-
 // The usage error of the combination of options, or "".
-std::string combinationProblem(ExportOptions &options, const GivenPlace &given) {
+std::string combinationProblem(ExportOptions &options) {
   if (!options.netcdf && !options.csv && !options.geotiff)
     return "say what to write: --netcdf, --csv, --geotiff or several";
-  const Units &units = options.units;
-  for (const auto &[option, unit, kind] :
-       {std::tuple{"--length-unit", &units.length, UnitKind::kLength},
-        std::tuple{"--time-unit", &units.time, UnitKind::kTime},
-        std::tuple{"--concentration-unit", &units.concentration, UnitKind::kConcentration}}) {
-    std::string problem = unitProblem(option, *unit, kind);
-    if (!problem.empty()) return problem;
-  }
-  if (!options.startDate.empty() && spelledTimeUnit(units.time).empty())
-    return "--start-date needs times in d, h, min or s (the units that CF readers make dates of), not in \"" +
-           units.time + "\"";
-  const bool any = given.easting || given.azimuth || !given.crs.empty();
-  if (any && !(given.easting && given.azimuth && !given.crs.empty()))
-    return "--origin, --azimuth and --crs go together: the grid's place on the map needs all three";
-  if (options.geotiff && !any) return "--geotiff needs --origin, --azimuth and --crs to place the grid on the map";
+  if (std::string problem = job::unitOptionsProblem(options.givenUnits); !problem.empty()) return problem;
+  options.units = job::unitsOf(options.givenUnits);
+  const netcdf::PlaceOptions &given = options.givenPlace;
+  if (std::string problem = netcdf::startDateProblem(given, options.units); !problem.empty()) return problem;
+  options.startDate = given.startDate.value_or("");
+  if (std::string problem = netcdf::placeTogetherProblem(given); !problem.empty()) return problem;
+  if (options.geotiff && !given.anyPlace())
+    return "--geotiff needs --origin, --azimuth and --crs to place the grid on the map";
   if (options.plane && !options.geotiff) return "--plane says which plane --geotiff writes: give --geotiff too";
-  if (any) {
-    std::variant<MapCrs, std::string> crs = projectedCrs(given.crs);
-    if (const std::string *problem = std::get_if<std::string>(&crs)) return "--crs " + *problem;
-    options.place = Georeference{*given.easting, *given.northing, *given.azimuth, std::get<MapCrs>(std::move(crs))};
-  }
-  return {};
+  return netcdf::placeOf(given, projectedCrs, options.place);
 }
 
 }  // namespace
 
 ExportOptions parseExportOptions(std::span<const std::string_view> arguments) {
   ExportOptions options;
-  GivenPlace given;
-  const job::CompanionOption table[]{
-      {"--netcdf", {}, [&](std::string_view) { options.netcdf = true; return std::string{}; }},
-      {"--csv", {}, [&](std::string_view) { options.csv = true; return std::string{}; }},
-      {"--geotiff", {}, [&](std::string_view) { options.geotiff = true; return std::string{}; }},
-      unitOption("--length-unit", options.units.length),
-      unitOption("--time-unit", options.units.time),
-      unitOption("--concentration-unit", options.units.concentration),
-      {"--start-date", "a date YYYY-MM-DD",
-       [&](std::string_view value) {
-         std::string problem = dateProblem(value);
-         if (!problem.empty()) return "--start-date " + problem;
-         options.startDate = value;
-         return std::string{};
-       }},
-      {"--origin", "EASTING,NORTHING",
-       [&](std::string_view value) {
-         const std::size_t comma = value.find(',');
-         given.easting = finiteNumber(value.substr(0, comma));
-         given.northing = comma == std::string_view::npos ? std::nullopt : finiteNumber(value.substr(comma + 1));
-         if (given.easting && given.northing) return std::string{};
-         given.easting.reset();
-         return "--origin takes EASTING,NORTHING, two numbers in the CRS's unit, not \"" + std::string{value} +
-                "\"";
-       }},
-      numberOption("--azimuth", "degrees", given.azimuth),
-      {"--crs", "a CRS such as EPSG:32633",
-       [&](std::string_view value) {
-         given.crs = value;
-         return value.empty() ? std::string{"--crs takes a CRS such as EPSG:32633, not \"\""} : std::string{};
-       }},
-      numberOption("--plane", "a z", options.plane),
+  std::vector<job::CompanionOption> table{
+      job::flagOption("--netcdf", options.netcdf),
+      job::flagOption("--csv", options.csv),
+      job::flagOption("--geotiff", options.geotiff),
       job::settingsOption(options.settings),
   };
-  const job::CompanionSyntax syntax{table, false, [&] { return combinationProblem(options, given); }};
+  job::addUnitOptions(table, options.givenUnits);
+  netcdf::addPlaceOptions(table, options.givenPlace);
+  netcdf::addPlaneOption(table, options.plane);
+  const job::CompanionSyntax syntax{table, false, [&] { return combinationProblem(options); }};
   const job::CompanionCommandLine line = job::parseCompanionCommandLine(arguments, syntax);
   options.action = line.action;
   options.jobId = line.JOBID;
@@ -150,24 +70,10 @@ std::string exportHelpText() {
          "\n"
          "Units (checked by UDUNITS; the deck holds numbers only, these say which\n"
          "units the analyst used; the CSV files carry none):\n"
-         "  --length-unit U         lengths (default: m)\n"
-         "  --time-unit U           times (default: d)\n"
-         "  --concentration-unit U  concentrations (default: mg/L)\n"
+         + job::unitOptionsHelp() +
          "\n"
          "Time and place:\n"
-         "  --start-date YYYY-MM-DD the date of the source's release: the NetCDF\n"
-         "             times become \"days since YYYY-MM-DD\" (hours, minutes, seconds\n"
-         "             for --time-unit h, min, s; other time units take no date);\n"
-         "             without it the date 1970-01-01 is nominal\n"
-         "  --origin EASTING,NORTHING  the source's centre (x = 0, y = 0) on the map,\n"
-         "             in the CRS's unit\n"
-         "  --azimuth DEGREES  the flow direction (+x), clockwise from grid north;\n"
-         "             +y points 90 degrees counter-clockwise from it\n"
-         "  --crs CRS  a projected CRS, such as EPSG:32633 (never latitude-longitude);\n"
-         "             lengths are converted from --length-unit to its unit, and\n"
-         "             JOBID.nc gains the easting and northing of every node\n"
-         "  --plane Z  the z plane of the GeoTIFFs (default: the plane nearest the\n"
-         "             source's middle)\n"
+         + netcdf::placeOptionsHelp("JOBID.nc") + netcdf::planeOptionHelp() +
          "\n"
          "  --help     this text\n"
          "  --version  the program's version\n"

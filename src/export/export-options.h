@@ -15,26 +15,16 @@
 #include <string>
 #include <string_view>
 
-#include "export/georeference.h"
 #include "job/companion-command-line.h"
+#include "job/unit-options.h"
+#include "netcdf/place-options.h"
 
 namespace kolvex::exporter {
 
-// The units attributes of the NetCDF files. The deck holds numbers only, in
-// whatever units the analyst used consistently; these defaults are those of
-// the example and benchmark decks.
-struct Units {
-  std::string length = "m";
-  std::string time = "d";
-  std::string concentration = "mg/L";
-};
-
-// The grid on a site map (georeference.h): --origin, --azimuth and --crs.
-struct Georeference {
-  double easting = 0, northing = 0;  // of the source's centre [CRS unit]
-  double azimuth = 0;                // of the flow, +x, clockwise from grid north [degrees]
-  MapCrs crs;
-};
+// The units of the files (job/unit-options.h) and the grid on a site map
+// (netcdf/map-placement.h).
+using job::Units;
+using netcdf::Georeference;
 
 struct ExportOptions {
   using Action = job::CompanionCommandLine::Action;  // kRun: export
@@ -42,10 +32,14 @@ struct ExportOptions {
   bool netcdf = false;
   bool csv = false;
   bool geotiff = false;
+  // As given (on the command line); each empty when not given.
+  job::UnitOptions givenUnits;
+  netcdf::PlaceOptions givenPlace;
+  std::optional<double> plane;         // --plane Z: the z of the GeoTIFFs' plane [L]
+  // What they come to once checked together.
   Units units;
   std::string startDate;               // YYYY-MM-DD, the source's release; "" when not given
   std::optional<Georeference> place;   // with all three options
-  std::optional<double> plane;         // --plane Z: the z of the GeoTIFFs' plane [L]
   std::optional<std::string> settings;  // --settings FILE
   std::string jobId;  // a path without extension: "run/plume"
   std::string error;  // what is wrong, for kUsageError

@@ -1,10 +1,7 @@
-// The CRS through PROJ and the rotation onto the map.
+// The CRS through PROJ.
 #include "export/georeference.h"
 
 #include <proj.h>
-
-#include <cmath>
-#include <numbers>
 
 #include "job/result-file-reading.h"
 
@@ -85,45 +82,6 @@ std::variant<MapCrs, std::string> projectedCrs(std::string_view id) {
   const char *wkt = proj_as_wkt(proj.context, proj.crs, PJ_WKT2_2019, options);
   if (!wkt) return named + ": PROJ cannot write it as WKT";
   return MapCrs{given, name, wkt, metres, udunitsName(unit, metres)};
-}
-
-namespace {
-
-// sin(degrees + 90 * shift): the angle's part beyond the nearest multiple of
-// 90, and which quarter that multiple is.
-double sineShifted(double degrees, int shift) {
-  const double turn = std::fmod(degrees, 360.0);   // exact
-  const double part = std::remainder(turn, 90.0);  // exact, in [-45, 45]
-  const int quarter = (static_cast<int>(std::lround((turn - part) / 90.0)) + shift) & 3;
-  const double radians = part * (std::numbers::pi / 180.0);
-  switch (quarter) {
-    case 0: return std::sin(radians);
-    case 1: return std::cos(radians);
-    case 2: return -std::sin(radians);
-    default: return -std::cos(radians);
-  }
-}
-
-}  // namespace
-
-double sinDegrees(double degrees) { return sineShifted(degrees, 0); }
-double cosDegrees(double degrees) { return sineShifted(degrees, 1); }
-
-MapPoint mapPosition(const Placement &p, double x, double y) {
-  const double s = sinDegrees(p.azimuth), c = cosDegrees(p.azimuth);
-  const double X = x * p.scale, Y = y * p.scale;
-  return {p.easting + (X * s - Y * c), p.northing + (X * c + Y * s)};
-}
-
-std::array<double, 6> geotransformOf(const Placement &p, const job::Grid &grid) {
-  // The corner of the raster: half a step before the first x node and half
-  // a step beyond the last y node.
-  const double x0 = grid.X.front() - 0.5 * grid.DX;
-  const double y0 = grid.Y.back() + 0.5 * grid.DY;
-  const MapPoint corner = mapPosition(p, x0, y0);
-  const double s = sinDegrees(p.azimuth), c = cosDegrees(p.azimuth);
-  const double dx = grid.DX * p.scale, dy = grid.DY * p.scale;
-  return {corner.easting, dx * s, dy * c, corner.northing, dx * c, -(dy * s)};
 }
 
 }  // namespace kolvex::exporter

@@ -13,9 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "export/time-axis.h"
-#include "export/unit-check.h"
 #include "job/result-file-reading.h"
+#include "netcdf/time-axis.h"
 
 namespace kolvex::exporter {
 
@@ -92,27 +91,31 @@ std::string planeName(double z, double step) {
   return job::exact(z);
 }
 
-GeotiffPlane::GeotiffPlane(const job::OpenedJob &job, const ExportOptions &options)
-    : grid_(job.grid), jobId_(options.jobId) {
+GeotiffPlane::GeotiffPlane(const job::Grid &grid, const std::string &deckName, const std::string &jobId,
+                           const Georeference &place, const job::Units &units, const std::string &startDate,
+                           std::optional<double> plane)
+    : grid_(grid), jobId_(jobId) {
   startGdal();
-  const Georeference &place = *options.place;
-  k_ = static_cast<std::size_t>(planeIndex(grid_, options.plane, job.jobName + ".INP"));
+  k_ = static_cast<std::size_t>(planeIndex(grid_, plane, deckName));
   z_ = planeName(grid_.Z[k_], grid_.DZ);
-  const Placement placement{place.easting, place.northing, place.azimuth,
-                            metresPer(options.units.length) / place.crs.metresPerUnit};
-  geotransform_ = geotransformOf(placement, grid_);
+  geotransform_ = geotransformOf(placementOf(place, units.length), grid_);
   wkt_ = place.crs.wkt;
-  concentrationUnit_ = options.units.concentration;
-  timeUnits_ = timeAxisOf(options.units.time, options.startDate).units;
-  lengthUnit_ = options.units.length;
+  concentrationUnit_ = units.concentration;
+  timeUnits_ = netcdf::timeAxisOf(units.time, startDate).units;
+  lengthUnit_ = units.length;
 }
 
-std::string GeotiffPlane::fileName(const job::NodeValues &time) const {
-  return jobId_ + "-" + job::exact(time.T) + "-z" + z_ + ".tif";
+std::string GeotiffPlane::fileName(double T, std::string_view kind) const {
+  return jobId_ + std::string{kind} + "-" + job::exact(T) + "-z" + z_ + ".tif";
 }
 
 void GeotiffPlane::write(job::ReplacingFile &file, const job::NodeValues &time) {
-  written_.insert(time.T);
+  write(file, time.T, time.C, {"concentration", concentrationUnit_});
+}
+
+void GeotiffPlane::write(job::ReplacingFile &file, double T, std::span<const double> values,
+                         const GeotiffBand &content) {
+  written_.insert(T);
   const int NX = grid_.NX, NY = grid_.NY;
   GDALDriverH driver = GDALGetDriverByName("GTiff");
   firstFailure = {};
@@ -135,22 +138,23 @@ void GeotiffPlane::write(job::ReplacingFile &file, const job::NodeValues &time) 
   const bool set = read && GDALSetSpatialRef(tiff, crs) == CE_None;
   OSRDestroySpatialReference(crs);
   check(set, file);
-  const std::string T = job::exact(time.T), z = job::exact(grid_.Z[k_]);
-  check(GDALSetMetadataItem(tiff, "time", T.c_str(), nullptr) == CE_None, file);
+  const std::string time = job::exact(T), z = job::exact(grid_.Z[k_]);
+  check(GDALSetMetadataItem(tiff, "time", time.c_str(), nullptr) == CE_None, file);
   check(GDALSetMetadataItem(tiff, "time_units", timeUnits_.c_str(), nullptr) == CE_None, file);
   check(GDALSetMetadataItem(tiff, "z", z.c_str(), nullptr) == CE_None, file);
   check(GDALSetMetadataItem(tiff, "z_units", lengthUnit_.c_str(), nullptr) == CE_None, file);
   GDALRasterBandH band = GDALGetRasterBand(tiff, 1);
-  GDALSetDescription(band, "concentration");
-  check(GDALSetRasterUnitType(band, concentrationUnit_.c_str()) == CE_None, file);
+  GDALSetDescription(band, content.description.c_str());
+  check(GDALSetRasterUnitType(band, content.unit.c_str()) == CE_None, file);
 
   // Values from .UCN are floats already, so the conversion is exact; values
-  // from .ASC become the nearest float, as in JOBID.nc.
+  // from .ASC (and the study's statistics) become the nearest float, as in
+  // JOBID.nc.
   const std::size_t nx = static_cast<std::size_t>(NX), ny = static_cast<std::size_t>(NY);
   std::vector<float> row(nx);
   for (std::size_t r = 0; r < ny; ++r) {
     const std::size_t j = ny - 1 - r;
-    const double *from = time.C.data() + nx * (j + ny * k_);
+    const double *from = values.data() + nx * (j + ny * k_);
     for (std::size_t i = 0; i < nx; ++i) row[i] = static_cast<float>(from[i]);
     check(GDALRasterIO(band, GF_Write, 0, static_cast<int>(r), NX, 1, row.data(), NX, 1, GDT_Float32, 0, 0) ==
               CE_None,

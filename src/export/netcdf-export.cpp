@@ -4,17 +4,23 @@
 // time series.
 #include "export/netcdf-export.h"
 
+#include <optional>
 #include <span>
 #include <string>
 
-#include "export/file-attributes.h"
-#include "export/georeference.h"
-#include "export/grid-coordinates.h"
-#include "export/time-axis.h"
-#include "export/unit-check.h"
-#include "job/result-file-reading.h"
+#include "netcdf/file-attributes.h"
+#include "netcdf/grid-coordinates.h"
+#include "netcdf/map-placement.h"
 
 namespace kolvex::exporter {
+
+using netcdf::Attribute;
+using netcdf::defineGridCoordinates;
+using netcdf::fileAttributes;
+using netcdf::GridCoordinates;
+using netcdf::putGridCoordinates;
+using netcdf::strictlyIncreasing;
+using netcdf::timeAttributes;
 
 namespace {
 
@@ -24,17 +30,6 @@ std::string readFrom(std::initializer_list<std::filesystem::path> files) {
   return text;
 }
 
-
-// How the nodes were placed, in the easting's and northing's comment.
-std::string placementComment(const Georeference &place, const Placement &placement, const Units &units) {
-  const std::string s = job::exact(placement.scale);
-  return "The map position of the node (x, y): the source's centre (x = 0, y = 0) at (" +
-         job::exact(place.easting) + ", " + job::exact(place.northing) + ") " + place.crs.unit +
-         " in " + place.crs.id + ", the flow (+x) at azimuth A = " + job::exact(place.azimuth) +
-         " degrees clockwise from grid north, +y 90 degrees counter-clockwise from it; with s = " + s + " " +
-         place.crs.unit + " per " + units.length + ", easting = " + job::exact(place.easting) +
-         " + s (x sin A - y cos A), northing = " + job::exact(place.northing) + " + s (x cos A + y sin A).";
-}
 
 }  // namespace
 
@@ -53,55 +48,19 @@ GridNetcdf::GridNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, c
   std::vector<Attribute> cAttributes{
       {"long_name", std::string{"concentration"}},
       {"units", units.concentration}};
-  std::string coordinates = increasing ? "" : "time";
-  if (options.place) {
-    coordinates += coordinates.empty() ? "easting northing" : " easting northing";
-    cAttributes.push_back({"grid_mapping", std::string{"crs: easting northing"}});
-  }
-  if (!coordinates.empty()) cAttributes.push_back({"coordinates", coordinates});
+  netcdf::addCoordinateAttributes(cAttributes, increasing, options.place.has_value());
 
   concentration_ = file_.defineVariable("concentration", NC_FLOAT, {timeDim, zDim, yDim, xDim}, cAttributes);
-  int easting = -1, northing = -1, crs = -1;
-  std::vector<double> eastings, northings;
-  if (options.place) {
-    const Georeference &place = *options.place;
-    const Placement placement{place.easting, place.northing, place.azimuth,
-                              metresPer(units.length) / place.crs.metresPerUnit};
-    const std::string how = placementComment(place, placement, units);
-    const Attribute eastingAttributes[]{{"standard_name", std::string{"projection_x_coordinate"}},
-                                        {"long_name", std::string{"easting of the node"}},
-                                        {"units", place.crs.unit},
-                                        {"comment", how}};
-    const Attribute northingAttributes[]{{"standard_name", std::string{"projection_y_coordinate"}},
-                                         {"long_name", std::string{"northing of the node"}},
-                                         {"units", place.crs.unit},
-                                         {"comment", how}};
-    const Attribute crsAttributes[]{{"long_name", place.crs.id + ", " + place.crs.name},
-                                    {"crs_wkt", place.crs.wkt}};
-    easting = file_.defineVariable("easting", NC_DOUBLE, {yDim, xDim}, eastingAttributes);
-    northing = file_.defineVariable("northing", NC_DOUBLE, {yDim, xDim}, northingAttributes);
-    crs = file_.defineVariable("crs", NC_INT, {}, crsAttributes);
-    // easting(y, x): x fastest, as the concentrations.
-    for (double Y : grid.Y)
-      for (double X : grid.X) {
-        const MapPoint at = mapPosition(placement, X, Y);
-        eastings.push_back(at.easting);
-        northings.push_back(at.northing);
-      }
-  }
+  std::optional<netcdf::MapVariables> map;
+  if (options.place) map.emplace(file_, yDim, xDim, *options.place, units);
 
   std::string files = job.gridDescription
                           ? readFrom({job.jobName + ".INP", job.distributions->path, *job.gridDescription})
                           : readFrom({job.jobName + ".INP", job.distributions->path});
-  file_.putAttributes(NC_GLOBAL, fileAttributes(deck, job.domain, units, files, job.evaluation));
+  file_.putAttributes(NC_GLOBAL, fileAttributes(kExportProgram, deck, job.domain, units, files, job.evaluation));
   file_.endDefinitions();
   putGridCoordinates(file_, c, grid, times);
-  if (options.place) {
-    file_.putAll(easting, eastings);
-    file_.putAll(northing, northings);
-    const int none[]{0};
-    file_.putAll(crs, none);
-  }
+  if (map) map->put(file_, grid);
 }
 
 void GridNetcdf::put(const job::NodeValues &time) {
@@ -125,7 +84,7 @@ void writeCurvesNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, c
   const RunInput &deck = job.deck;
   const Units &units = options.units;
   const job::Curves &curves = *job.curves;
-  NetcdfFile file{pending};
+  netcdf::NetcdfFile file{pending};
   const bool increasing = strictlyIncreasing(curves.T);
   const std::size_t NOBS = curves.C.size();
   const int stationDim = file.defineDimension("station", NOBS);
@@ -158,7 +117,7 @@ void writeCurvesNetcdf(job::ReplacingFile &pending, const job::OpenedJob &job, c
   const int time = file.defineVariable("time", NC_DOUBLE, {timeDim}, timeAttributes(options.units, options.startDate));
   const int c = file.defineVariable("btc_concentration", NC_DOUBLE, {stationDim, timeDim}, cAttributes);
 
-  std::vector<Attribute> attributes = fileAttributes(deck, job.domain, units, readFrom({job.jobName + ".INP", job.jobName + ".OBS"}), job.evaluation);
+  std::vector<Attribute> attributes = fileAttributes(kExportProgram, deck, job.domain, units, readFrom({job.jobName + ".INP", job.jobName + ".OBS"}), job.evaluation);
   attributes.insert(attributes.begin() + 1, {"featureType", std::string{"timeSeries"}});
   file.putAttributes(NC_GLOBAL, attributes);
   file.endDefinitions();

@@ -9,20 +9,17 @@
 //   JOBID-btc.nc  the breakthrough curves, featureType timeSeries:
 //                 btc_concentration(station, time) as .OBS prints them, at
 //                 station_x, station_y, station_z.
-// Both files' time coordinates are CF times (time-axis.h): "days since
+// Both files' time coordinates are CF times (netcdf/time-axis.h): "days since
 // DATE", calendar "standard". With a place on the map (--origin, --azimuth,
-// --crs), JOBID.nc also holds easting(y, x) and northing(y, x), the map
-// position of every node, and the CRS's WKT in the variable `crs`, which the
-// concentrations name as grid_mapping = "crs: easting northing": the map
-// coordinates are those auxiliary ones, not the local x and y (a plain
-// grid_mapping would make GDAL read x and y as eastings and northings).
+// --crs), JOBID.nc also holds easting(y, x), northing(y, x) and crs, which
+// the concentrations name (netcdf/map-placement.h).
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
 #include "export/export-options.h"
-#include "export/netcdf-file.h"
+#include "netcdf/netcdf-file.h"
 #include "job/replacing-file.h"
 #include "job/job-results.h"
 
@@ -43,7 +40,7 @@ class GridNetcdf {
   void close() { file_.close(); }
 
  private:
-  NetcdfFile file_;
+  netcdf::NetcdfFile file_;
   std::size_t NX_, NY_, NZ_;
   int concentration_ = -1;
   std::vector<float> values_;  // one z plane, reused

@@ -164,6 +164,18 @@ std::string axisLabel(std::string_view quantity, std::string_view unit) {
   return std::string{quantity} + " (" + std::string{unit} + ")";
 }
 
+std::string yearsProblem(bool years, const std::string &timeUnit) {
+  if (!years || timeUnit == "d" || timeUnit == "day" || timeUnit == "days") return {};
+  return "--years shows times in days as years; the time unit \"" + timeUnit + "\" is not days";
+}
+
+std::string yearsOptionHelp() {
+  return "  --years    show the deck's times, in days, as years of 365.25 days\n"
+         "             (3652.5 d is 10 years); the time axis reads \"time (years)\"\n"
+         "             and titles give both, e.g. \"10 years (3652.5 d)\". Needs the\n"
+         "             time unit d.\n";
+}
+
 std::string timeAxisLabel(const PictureOptions &options) {
   return options.years ? std::string{"time (years)"} : axisLabel("time", options.units.time);
 }

@@ -10,6 +10,7 @@
 
 #include "plot/colour-scale.h"
 #include "job/job-results.h"
+#include "job/unit-options.h"
 
 namespace kolvex::plot {
 
@@ -23,11 +24,7 @@ using job::JobResults;
 // What the deck's numbers mean. The deck holds numbers only, in whatever
 // units the analyst used throughout; the pictures name the units they are
 // given, with the export's defaults (those of the example decks).
-struct PictureUnits {
-  std::string length = "m";
-  std::string time = "d";
-  std::string concentration = "mg/L";
-};
+using PictureUnits = job::Units;
 
 struct PictureOptions {
   PictureUnits units;
@@ -39,6 +36,12 @@ struct PictureOptions {
 };
 
 inline constexpr double kDaysPerYear = 365.25;
+
+// --years divides days by 365.25: a time unit other than days would make
+// the years wrong. The usage error ("--years shows times in days as years;
+// the time unit \"h\" is not days"), or "". And the option's --help lines.
+std::string yearsProblem(bool years, const std::string &timeUnit);
+std::string yearsOptionHelp();
 
 // The time axis' label and a time's text as the options show them, the
 // time always with the fewest digits that read back to the deck's value:

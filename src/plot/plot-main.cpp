@@ -32,7 +32,8 @@ using kolvex::job::ReplacingSet;
 
 constexpr std::string_view kProgram = KOLVEX_PROGRAM_NAME;
 
-constexpr std::string_view kHelp =
+const std::string kHelp =
+    std::string{
     "usage: kolvex5i-plot [--length-unit U] [--time-unit U] [--concentration-unit U] [--years] "
     "[--threshold C] JOBID\n"
     "\n"
@@ -51,11 +52,8 @@ constexpr std::string_view kHelp =
     "             The deck holds numbers only; these name the units the analyst\n"
     "             used, on the axes, titles and legends, checked by UDUNITS-2\n"
     "             as kolvex5i-export takes them. Pass yours when they are not\n"
-    "             the defaults.\n"
-    "  --years    show the deck's times, in days, as years of 365.25 days\n"
-    "             (3652.5 d is 10 years); the time axis reads \"time (years)\"\n"
-    "             and titles give both, e.g. \"10 years (3652.5 d)\". Needs the\n"
-    "             time unit d.\n"
+    "             the defaults.\n"} +
+    yearsOptionHelp() +
     "  --threshold C\n"
     "             a concentration standard above 0, in the concentration unit:\n"
     "             a dashed line on the breakthrough curves and, on every plume\n"
@@ -85,10 +83,6 @@ kolvex::job::CompanionOption unitOption(std::string_view name, std::string &fiel
           }};
 }
 
-
-// --years divides days by 365.25: a time unit other than days would make
-// the years wrong.
-bool isDays(std::string_view unit) { return unit == "d" || unit == "day" || unit == "days"; }
 
 void writeText(std::FILE *stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -123,16 +117,11 @@ int main(int argc, char **argv) {
   kolvex::job::startCompanion(kProgram);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   PictureOptions options;
-  bool timeUnitGiven = false;
   std::optional<std::string> settings;
   const kolvex::job::CompanionOption table[]{
       kolvex::job::settingsOption(settings),
       unitOption("--length-unit", options.units.length, kolvex::job::UnitKind::kLength),
-      {"--time-unit", "a unit",
-       [&](std::string_view value) {
-         timeUnitGiven = true;
-         return unitOption("--time-unit", options.units.time, kolvex::job::UnitKind::kTime).take(value);
-       }},
+      unitOption("--time-unit", options.units.time, kolvex::job::UnitKind::kTime),
       unitOption("--concentration-unit", options.units.concentration, kolvex::job::UnitKind::kConcentration),
       {"--years", {}, [&](std::string_view) { options.years = true; return std::string{}; }},
       {"--threshold", "a concentration",
@@ -146,10 +135,7 @@ int main(int argc, char **argv) {
        }},
   };
   const kolvex::job::CompanionSyntax syntax{table, false, [&] {
-                                              if (options.years && timeUnitGiven && !isDays(options.units.time))
-                                                return "--years shows times in days as years; the time unit \"" +
-                                                       options.units.time + "\" is not days";
-                                              return std::string{};
+                                              return yearsProblem(options.years, options.units.time);
                                             }};
   const CompanionCommandLine line = kolvex::job::parseCompanionCommandLine(arguments, syntax);
   switch (line.action) {

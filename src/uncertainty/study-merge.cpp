@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
 
 #include "uncertainty/study-evaluation.h"
 #include "uncertainty/study-netcdf.h"
 #include "uncertainty/study-outputs.h"
 #include "uncertainty/study-picture.h"
 #include "uncertainty/study-statistics.h"
+#if KOLVEX_STUDY_MAPS
+#include "uncertainty/study-geotiff.h"
+#endif
 
 namespace kolvex::uncertainty {
 
@@ -134,7 +138,12 @@ std::unique_ptr<StudyValues> shardValues(const std::string &JOBID, StudySettings
   return std::make_unique<ShardValues>(std::move(ordered));
 }
 
-StudyResults mergeStudy(const Study &study, StudyValues &source, std::vector<std::string> &written) {
+StudyResults mergeStudy(const Study &study, StudyValues &source, std::vector<std::string> &written,
+                        const StudyFiles &files) {
+#if KOLVEX_STUDY_MAPS
+  std::optional<StudyGeotiffs> tiffs;
+  if (files.geotiff && study.grid) tiffs.emplace(study, files);
+#endif
   std::vector<double> values;
   source.pointValues(study, values);
   StudyResults results = resultsFrame(study);
@@ -153,18 +162,21 @@ StudyResults mergeStudy(const Study &study, StudyValues &source, std::vector<std
   }
   if (results.grid) {
     written.push_back(study.jobName + "-mc.nc");
-    StudyNetcdf netcdf(outputs.reserve(study.JOBID + "-mc.nc"), results);
+    StudyNetcdf netcdf(outputs.reserve(study.JOBID + "-mc.nc"), results, files);
     std::vector<std::uint32_t> counts, exceed;
     for (std::size_t n = 0; n < study.distributionTimes.size(); ++n) {
       source.distributionCounts(study, n, counts, exceed);
       const GridTimeStatistics statistics = gridStatistics(study, n, counts, exceed);
       netcdf.putTime(n, statistics);
+#if KOLVEX_STUDY_MAPS
+      if (tiffs) tiffs->put(outputs, statistics, written);
+#endif
       if (results.threshold) results.exceedPlan.push_back(planOf(statistics.exceedFraction, *results.grid));
     }
     netcdf.close();
   }
   source.finish();
-  if (results.threshold) add("-mc.svg").write(drawStudyPicture(results));
+  if (results.threshold) add("-mc.svg").write(drawStudyPicture(results, pictureOptionsOf(results, files)));
   outputs.commit();
   return results;
 }

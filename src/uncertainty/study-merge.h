@@ -42,9 +42,11 @@ std::unique_ptr<StudyValues> evaluatedValues();
 std::unique_ptr<StudyValues> shardValues(const std::string &JOBID, StudySettings &settings);
 
 // Writes the study's files (JOBID-mc-samples.csv, -points.csv,
-// -summary.csv, with --values -values.csv, with a grid -mc.nc, with a
-// threshold -mc.svg) as one set, and returns the statistics for the text
-// summary. The names of the files written go to `written`.
-StudyResults mergeStudy(const Study &study, StudyValues &values, std::vector<std::string> &written);
+// -summary.csv, with --values -values.csv, with a grid -mc.nc and with
+// files.geotiff its GeoTIFFs, with a threshold -mc.svg) as one set, in the
+// units, dates and place of `files`, and returns the statistics for the
+// text summary. The names of the files written go to `written`.
+StudyResults mergeStudy(const Study &study, StudyValues &values, std::vector<std::string> &written,
+                        const StudyFiles &files = {});
 
 }  // namespace kolvex::uncertainty

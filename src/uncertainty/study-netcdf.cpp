@@ -3,19 +3,20 @@
 // JOBID.nc finds the same coordinates, units and global attributes here.
 #include "uncertainty/study-netcdf.h"
 
+#include <optional>
 #include <span>
 #include <string>
 
-#include "export/export-options.h"
-#include "export/file-attributes.h"
-#include "export/grid-coordinates.h"
 #include "job/result-file-reading.h"
+#include "netcdf/file-attributes.h"
+#include "netcdf/grid-coordinates.h"
+#include "netcdf/map-placement.h"
 
 namespace kolvex::uncertainty {
 
 namespace {
 
-using exporter::Attribute;
+using netcdf::Attribute;
 
 // The ladder's geometry as the comment states it: counts 1..238 are the
 // steps below the top, 40 to a decade.
@@ -48,9 +49,9 @@ int asInt(std::size_t n) { return static_cast<int>(n); }
 // The export's global attributes, with this program as the source and the
 // study's evaluation; the deck's parameters keep their deck values, which
 // for the varied ones the comment says.
-std::vector<Attribute> globalAttributes(const StudyResults &study, const exporter::Units &units) {
+std::vector<Attribute> globalAttributes(const StudyResults &study, const job::Units &units) {
   std::vector<Attribute> attributes =
-      exporter::fileAttributes(study.deck, study.domain, units, study.jobName + ".INP");
+      netcdf::fileAttributes(kStudyNetcdfSource, study.deck, study.domain, units, study.jobName + ".INP");
   for (Attribute &a : attributes) {
     if (a.name == "source") {
       a.value = std::string{kStudyNetcdfSource} + " " + KOLVEX_VERSION +
@@ -73,23 +74,23 @@ std::vector<Attribute> globalAttributes(const StudyResults &study, const exporte
 
 }  // namespace
 
-StudyNetcdf::StudyNetcdf(job::ReplacingFile &pending, const StudyResults &study)
+StudyNetcdf::StudyNetcdf(job::ReplacingFile &pending, const StudyResults &study, const StudyFiles &files)
     : file_(pending),
       NX_(static_cast<std::size_t>(study.grid->NX)),
       NY_(static_cast<std::size_t>(study.grid->NY)),
       NZ_(static_cast<std::size_t>(study.grid->NZ)),
       withThreshold_(study.threshold.has_value()) {
   const job::Grid &grid = *study.grid;
-  const exporter::Units units;  // the export's defaults, as without options
-  // The coordinates exactly as JOBID.nc has them; CF times from a nominal
-  // date that the time's comment names (a study has no --start-date).
-  const exporter::GridCoordinates c =
-      exporter::defineGridCoordinates(file_, grid, study.distributionTimes, units, "");
+  const job::Units &units = files.units;
+  // The coordinates exactly as JOBID.nc has them for the same options.
+  const netcdf::GridCoordinates c =
+      netcdf::defineGridCoordinates(file_, grid, study.distributionTimes, units, files.startDate);
   const bool increasing = c.increasing;
   const int timeDim = c.timeDim, zDim = c.zDim, yDim = c.yDim, xDim = c.xDim;
-  // A variable over a `record` dimension names its time coordinate.
+  // A variable over a `record` dimension names its time coordinate; on
+  // the map, its map coordinates.
   auto withTime = [&](std::vector<Attribute> attributes) {
-    if (!increasing) attributes.push_back({"coordinates", std::string{"time"}});
+    netcdf::addCoordinateAttributes(attributes, increasing, files.place.has_value());
     return attributes;
   };
   const std::string ladder = ladderComment(study.ladder);
@@ -123,9 +124,12 @@ StudyNetcdf::StudyNetcdf(job::ReplacingFile &pending, const StudyResults &study)
     count_ = file_.defineVariable("exceedance_count", NC_INT, {timeDim, zDim, yDim, xDim},
                                   countAttributes);
   }
+  std::optional<netcdf::MapVariables> map;
+  if (files.place) map.emplace(file_, yDim, xDim, *files.place, units);
   file_.putAttributes(NC_GLOBAL, globalAttributes(study, units));
   file_.endDefinitions();
-  exporter::putGridCoordinates(file_, c, grid, study.distributionTimes);
+  netcdf::putGridCoordinates(file_, c, grid, study.distributionTimes);
+  if (map) map->put(file_, grid);
 }
 
 void StudyNetcdf::putTime(std::size_t n, const GridTimeStatistics &statistics) {

@@ -14,13 +14,15 @@
 // coordinate), with the export's global attributes (the deck's title and
 // parameters, the no-flux domain) and the study's own: realizations,
 // evaluated_realizations, refused_realizations, threshold, evaluation,
-// varied_values. Units are the export's defaults: m, d, mg/L.
+// varied_values. The units, the CF times' date and the place on the map are
+// the export's (StudyFiles, as given to the export): easting(y, x),
+// northing(y, x) and crs with a place (netcdf/map-placement.h).
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
-#include "export/netcdf-file.h"
+#include "netcdf/netcdf-file.h"
 #include "job/replacing-file.h"
 #include "uncertainty/study-results.h"
 
@@ -35,13 +37,13 @@ inline constexpr const char *kStudyNetcdfSource = "kolvex5i-uncertainty";
 //   for (n ...) nc.putTime(n, statisticsOfTime(n));
 //   nc.close();
 // A failure of the library ends the program as the export's writer does
-// (exporter::NetcdfFile): the set's temporaries are removed and one line
+// (netcdf::NetcdfFile): the set's temporaries are removed and one line
 // names the file.
 class StudyNetcdf {
  public:
   // Defines the dimensions, variables and attributes and writes the
   // coordinates.
-  StudyNetcdf(job::ReplacingFile &file, const StudyResults &study);
+  StudyNetcdf(job::ReplacingFile &file, const StudyResults &study, const StudyFiles &files = {});
   // Time n (0-based, deck order) at every node, x fastest. Its vectors hold
   // NX * NY * NZ values each; the exceedance ones are read only with a
   // threshold.
@@ -50,7 +52,7 @@ class StudyNetcdf {
   void close() { file_.close(); }
 
  private:
-  exporter::NetcdfFile file_;
+  netcdf::NetcdfFile file_;
   std::size_t NX_, NY_, NZ_;
   bool withThreshold_;
   int median_ = -1, p95_ = -1, probability_ = -1, count_ = -1;

@@ -7,6 +7,16 @@
 #include <vector>
 
 #include "job/companion-main.h"
+#include "plot/job-pictures.h"
+
+// The build says whether the export's georeference (PROJ) and GeoTIFF
+// writer (GDAL) are linked; a test compiles this file both ways.
+#ifndef KOLVEX_STUDY_MAPS
+#error "KOLVEX_STUDY_MAPS must be 0 or 1"
+#endif
+#if KOLVEX_STUDY_MAPS
+#include "export/georeference.h"
+#endif
 
 namespace kolvex::uncertainty {
 
@@ -14,7 +24,50 @@ namespace {
 
 std::string quoted(std::string_view text) { return "\"" + std::string{text} + "\""; }
 
+#if KOLVEX_STUDY_MAPS
+constexpr netcdf::CrsReader kReadCrs = exporter::projectedCrs;
+#else
+constexpr netcdf::CrsReader kReadCrs = nullptr;
+#endif
+
+constexpr std::string_view kWithoutMaps =
+    "this kolvex5i-uncertainty was built without GDAL and PROJ (-DKOLVEX_EXPORT=OFF): ";
+
+bool anyFileOption(const StudyOptions &o) {
+  const job::UnitOptions &u = o.givenUnits;
+  return u.length || u.time || u.concentration || o.givenPlace.startDate || o.givenPlace.anyPlace() ||
+         o.geotiff || o.plane || o.years;
+}
+
+// The file options checked together, as the export checks its own, then
+// the picture's years as the plot checks them; "" and options.files set, or
+// the usage error.
+std::string filesProblem(StudyOptions &options) {
+  const netcdf::PlaceOptions &given = options.givenPlace;
+  if (!studyMaps() && options.geotiff)
+    return std::string{kWithoutMaps} + "it writes no GeoTIFFs (--geotiff)";
+  if (!studyMaps() && given.anyPlace())
+    return std::string{kWithoutMaps} + "it cannot place the grid on a map (--origin, --azimuth, --crs)";
+  if (std::string problem = job::unitOptionsProblem(options.givenUnits); !problem.empty()) return problem;
+  StudyFiles &files = options.files;
+  files.units = job::unitsOf(options.givenUnits);
+  if (std::string problem = netcdf::startDateProblem(given, files.units); !problem.empty()) return problem;
+  files.startDate = given.startDate.value_or("");
+  if (std::string problem = netcdf::placeTogetherProblem(given); !problem.empty()) return problem;
+  if (options.geotiff && !given.anyPlace())
+    return "--geotiff needs --origin, --azimuth and --crs to place the grid on the map";
+  if (options.plane && !options.geotiff) return "--plane says which plane --geotiff writes: give --geotiff too";
+  if (std::string problem = plot::yearsProblem(options.years, files.units.time); !problem.empty()) return problem;
+  files.geotiff = options.geotiff;
+  files.plane = options.plane;
+  files.years = options.years;
+  if (!given.anyPlace()) return {};
+  return netcdf::placeOf(given, kReadCrs, files.place);
+}
+
 }  // namespace
+
+bool studyMaps() { return KOLVEX_STUDY_MAPS != 0; }
 
 std::optional<std::uint64_t> parseByteCount(std::string_view text) {
   std::uint64_t unit = 1;
@@ -95,6 +148,11 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
        }},
   };
   job::addEvaluationOptions(table, evaluation);
+  job::addUnitOptions(table, options.givenUnits);
+  netcdf::addPlaceOptions(table, options.givenPlace);
+  table.push_back(job::flagOption("--geotiff", options.geotiff));
+  netcdf::addPlaneOption(table, options.plane);
+  table.push_back(job::flagOption("--years", options.years));
   auto complete = [&]() -> std::string {
     if (std::string conflict = job::evaluationConflict(evaluation); !conflict.empty()) return conflict;
     if (options.merge) {
@@ -102,11 +160,16 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
       const bool other = !options.parameters.empty() || options.realizations || options.seed ||
                          options.sampling || options.threshold || options.values || options.sharded ||
                          evaluation.anyGiven();
-      if (other) return "--merge takes the shards' settings from the shards: give only --memory and the JOBID";
-      return {};
+      if (other)
+        return "--merge takes the shards' settings from the shards: give only --memory, the files' options "
+               "and the JOBID";
+      return filesProblem(options);
     }
     if (options.parameters.empty()) return "say what varies: --parameters FILE";
-    return {};
+    if (options.sharded && anyFileOption(options))
+      return "--shard writes no files but its counts: give the files' options (units, --start-date, --origin, "
+             "--azimuth, --crs, --geotiff, --plane, --years) to --merge";
+    return filesProblem(options);
   };
   const job::CompanionCommandLine line = job::parseCompanionCommandLine(arguments, {table, false, complete});
   options.action = line.action;
@@ -122,8 +185,8 @@ std::string studyHelpText() {
          " --parameters FILE [--realizations N] [--seed S]\n"
          "         [--sampling=lhs|sobol|random] [--threshold C] [--values] [--shard I/N]\n"
          "         [--accurate | --gauss-rule] [--threads N] [--memory BYTES]\n"
-         "         [--z-domain=KIND] [--y-domain=YLOW,YHIGH] JOBID\n"
-         "   or: " + std::string{kUncertaintyProgram} + " --merge [--memory BYTES] JOBID\n"
+         "         [--z-domain=KIND] [--y-domain=YLOW,YHIGH] [FILE OPTION]... JOBID\n"
+         "   or: " + std::string{kUncertaintyProgram} + " --merge [--memory BYTES] [FILE OPTION]... JOBID\n"
          "\n"
          "Monte Carlo on the deck JOBID.INP: evaluates the deck for many sets of\n"
          "the values FILE varies, in this process on all cores, and writes the\n"
@@ -131,7 +194,8 @@ std::string studyHelpText() {
          "(JOBID-mc-points.csv, JOBID-mc-summary.csv), the sets themselves\n"
          "(JOBID-mc-samples.csv), per-node percentiles and exceedance of the\n"
          "distributions (JOBID-mc.nc) and, with a threshold, a picture\n"
-         "(JOBID-mc.svg). No job files are written.\n"
+         "(JOBID-mc.svg); with --geotiff, GeoTIFFs of the median and the exceedance.\n"
+         "No job files are written.\n"
          "\n"
          "Options:\n"
          "  --parameters FILE    one line per varied deck value:\n"
@@ -161,6 +225,23 @@ std::string studyHelpText() {
          "  --z-domain=infinite | semi-infinite | finite\n"
          "  --y-domain=YLOW,YHIGH\n"
          "                       no-flux boundaries, as the main program takes them\n"
+         "\n"
+         "File options, as kolvex5i-export takes them (and --years, as kolvex5i-plot):\n"
+         "they change no statistic, so a sharded study gives them to --merge, which\n"
+         "writes the files, and never to --shard. Units (checked by UDUNITS; the\n"
+         "deck holds numbers only, these say which units the analyst used):\n" +
+         job::unitOptionsHelp() +
+         "\n"
+         "Time and place (--origin, --azimuth, --crs and --geotiff need a build\n"
+         "with GDAL and PROJ, -DKOLVEX_EXPORT=ON):\n" +
+         netcdf::placeOptionsHelp("JOBID-mc.nc") +
+         "  --geotiff  JOBID-mc-median-T-zZ.tif and, with --threshold,\n"
+         "             JOBID-mc-exceedance-T-zZ.tif per distribution time T of the\n"
+         "             z plane Z, on the map as the export's GeoTIFFs (needs --origin,\n"
+         "             --azimuth, --crs)\n" +
+         netcdf::planeOptionHelp() +
+         plot::yearsOptionHelp() +
+         "\n"
          "  --help, --version\n"
          "\n"
          "Exit status: 0 done, 1 bad input or more than 1 % of the realisations\n"

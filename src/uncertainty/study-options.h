@@ -2,8 +2,16 @@
 //   kolvex5i-uncertainty --parameters FILE [--realizations N] [--seed S]
 //       [--sampling=lhs|sobol|random] [--threshold C] [--values] [--shard I/N]
 //       [--accurate | --gauss-rule] [--threads N] [--memory BYTES]
-//       [--z-domain=KIND] [--y-domain=YLOW,YHIGH] JOBID
-//   kolvex5i-uncertainty --merge [--memory BYTES] JOBID
+//       [--z-domain=KIND] [--y-domain=YLOW,YHIGH] [FILE OPTION]... JOBID
+//   kolvex5i-uncertainty --merge [--memory BYTES] [FILE OPTION]... JOBID
+// The file options are the export's, with its meaning and texts: the units
+// (--length-unit, --time-unit, --concentration-unit), --start-date, the
+// place on the map (--origin, --azimuth, --crs), --geotiff and --plane; and
+// the plot's --years for the picture. They change no statistic, so they go
+// where the files are written: to an unsharded run or to --merge, never to
+// --shard. A program built without GDAL and PROJ (KOLVEX_STUDY_MAPS 0, from
+// -DKOLVEX_EXPORT=OFF) refuses --geotiff, --origin, --azimuth and --crs with
+// a usage error that says why.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +23,11 @@
 
 #include "job/companion-command-line.h"
 #include "job/companion-main.h"
+#include "job/unit-options.h"
+#include "netcdf/place-options.h"
 #include "solution/solution-parameters.h"
 #include "uncertainty/sampling.h"
+#include "uncertainty/study-results.h"
 
 namespace kolvex::uncertainty {
 
@@ -41,8 +52,20 @@ struct StudyOptions {
   job::EvaluationOptions evaluation;
   unsigned threads = 0;
   std::uint64_t memory = kDefaultMemory;
+  // The file options as given, each empty when not given.
+  job::UnitOptions givenUnits;
+  netcdf::PlaceOptions givenPlace;
+  bool geotiff = false;
+  std::optional<double> plane;
+  bool years = false;
+  // What they come to once checked together (for kRun).
+  StudyFiles files;
   std::string error;
 };
+
+// Whether this program places the grid on a map and writes GeoTIFFs (built
+// with the export's GDAL and PROJ).
+bool studyMaps();
 
 StudyOptions parseStudyOptions(std::span<const std::string_view> arguments);
 std::string studyHelpText();

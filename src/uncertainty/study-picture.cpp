@@ -72,23 +72,30 @@ bool finitePercentiles(const PointTimeStatistics &t) {
 
 // A band as one polygon: the upper percentile forward in time, the lower one
 // back. Times whose percentiles are not all finite are left out.
+// A deck time on the time axis, in the unit it is shown in: days, or with
+// --years years of 365.25 days, as the curve picture divides them.
+double shownTime(double T, const plot::PictureOptions &picture) {
+  return picture.years ? T / plot::kDaysPerYear : T;
+}
+
 std::string bandPoints(const PointStatistics &point, std::size_t lower, std::size_t upper,
-                       const AxisScale &x, const AxisScale &y) {
+                       const AxisScale &x, const AxisScale &y, const plot::PictureOptions &picture) {
   std::string forward, back;
   for (const PointTimeStatistics &t : point.times) {
     if (!finitePercentiles(t)) continue;
-    const std::string at = coordinate(x(t.time)) + ",";
+    const std::string at = coordinate(x(shownTime(t.time, picture))) + ",";
     forward += (forward.empty() ? "" : " ") + at + coordinate(y(t.percentile[upper]));
     back = at + coordinate(y(t.percentile[lower])) + (back.empty() ? "" : " ") + back;
   }
   return forward.empty() ? forward : forward + " " + back;
 }
 
-void drawPointPanel(SvgDocument &svg, const StudyResults &study, std::size_t p, const Panel &panel) {
+void drawPointPanel(SvgDocument &svg, const StudyResults &study, std::size_t p, const Panel &panel,
+                    const plot::PictureOptions &picture) {
   const PointStatistics &point = study.points[p];
   const std::string id = "point-" + std::to_string(p + 1);
-  double t0 = study.curveTimes.empty() ? 0 : study.curveTimes.front();
-  double t1 = study.curveTimes.empty() ? 0 : study.curveTimes.back();
+  double t0 = study.curveTimes.empty() ? 0 : shownTime(study.curveTimes.front(), picture);
+  double t1 = study.curveTimes.empty() ? 0 : shownTime(study.curveTimes.back(), picture);
   plot::widenEmptyRange(t0, t1);
   // Linear axes from zero, as the curve picture's first panel: a point
   // that stays at zero everywhere still has an axis, and the threshold is
@@ -104,14 +111,15 @@ void drawPointPanel(SvgDocument &svg, const StudyResults &study, std::size_t p, 
   const AxisScale y{c0, c1, panel.bottom(), panel.top};
 
   svg.open("g", {{"id", id}, {"clip-path", "url(#clip-" + id + ")"}});
-  svg.leaf("polygon", {{"id", id + "-band-outer"}, {"points", bandPoints(point, kP05, kP95, x, y)},
+  svg.leaf("polygon", {{"id", id + "-band-outer"}, {"points", bandPoints(point, kP05, kP95, x, y, picture)},
                        {"fill", kOuterBand}});
-  svg.leaf("polygon", {{"id", id + "-band-inner"}, {"points", bandPoints(point, kP25, kP75, x, y)},
+  svg.leaf("polygon", {{"id", id + "-band-inner"}, {"points", bandPoints(point, kP25, kP75, x, y, picture)},
                        {"fill", kInnerBand}});
   std::string d;
   for (const PointTimeStatistics &t : point.times) {
     if (!finitePercentiles(t)) continue;
-    d += (d.empty() ? "M" : "L") + coordinate(x(t.time)) + " " + coordinate(y(t.percentile[kP50]));
+    d += (d.empty() ? "M" : "L") + coordinate(x(shownTime(t.time, picture))) + " " +
+         coordinate(y(t.percentile[kP50]));
   }
   if (!d.empty()) {
     svg.leaf("path", {{"id", id + "-median"}, {"d", d}, {"fill", "none"}, {"stroke", kMedian},
@@ -124,15 +132,16 @@ void drawPointPanel(SvgDocument &svg, const StudyResults &study, std::size_t p, 
                       {"stroke-width", "1.5"}, {"stroke-dasharray", "8 4"}});
   }
   svg.close();
-  plot::drawAxes(svg, id + "-axes", panel, plot::linearTicks(t0, t1), x, "time",
-                 plot::linearTicks(c0, c1), y, "concentration");
+  plot::drawAxes(svg, id + "-axes", panel, plot::linearTicks(t0, t1), x, plot::timeAxisLabel(picture),
+                 plot::linearTicks(c0, c1), y, plot::axisLabel("concentration", picture.units.concentration));
   svg.text(panel.right(), panel.top - 8,
            "observation point " + std::to_string(p + 1) + " at x, y, z = " + humanNumber(point.x) +
-               ", " + humanNumber(point.y) + ", " + humanNumber(point.z),
+               ", " + humanNumber(point.y) + ", " + humanNumber(point.z) + " " + picture.units.length,
            {{"font-size", "12"}, {"text-anchor", "end"}, {"fill", "#444"}});
 }
 
-void drawBandLegend(SvgDocument &svg, const StudyResults &study, double top) {
+void drawBandLegend(SvgDocument &svg, const StudyResults &study, double top,
+                    const plot::PictureOptions &picture) {
   svg.open("g", {{"id", "legend-bands"}, {"font-size", "12"}});
   svg.text(kLegendLeft, top + 4, "over the " + std::to_string(study.evaluated) + " evaluated realisations",
            {{"font-weight", "bold"}});
@@ -151,7 +160,8 @@ void drawBandLegend(SvgDocument &svg, const StudyResults &study, double top) {
     y += 22;
     svg.leaf("path", {{"d", "M" + coordinate(kLegendLeft) + " " + coordinate(y - 4) + "h30"},
                       {"stroke", kThreshold}, {"stroke-width", "1.5"}, {"stroke-dasharray", "8 4"}});
-    svg.text(kLegendLeft + 38, y, "threshold " + humanNumber(*study.threshold), {{"id", "legend-threshold"}});
+    svg.text(kLegendLeft + 38, y, "threshold " + humanNumber(*study.threshold) + " " + picture.units.concentration,
+             {{"id", "legend-threshold"}});
   }
   svg.close();
 }
@@ -166,7 +176,7 @@ std::string rasterOf(const job::Grid &grid, const std::vector<double> &plan, int
 
 // Whether a no-flux wall was drawn.
 bool drawMap(SvgDocument &svg, const StudyResults &study, std::size_t n, const Panel &panel, int across,
-             int up, const ProbabilityScale &scale) {
+             int up, const ProbabilityScale &scale, const plot::PictureOptions &picture) {
   const job::Grid &grid = *study.grid;
   const RunInput &deck = study.deck;
   const std::string id = "map-" + std::to_string(n + 1);
@@ -209,11 +219,14 @@ bool drawMap(SvgDocument &svg, const StudyResults &study, std::size_t n, const P
     svg.text(panel.left + 6, panel.top + 16, "the source patch (at x = 0) lies outside this view",
              {{"font-size", "12"}, {"fill", "#000"}});
   }
-  plot::drawAxes(svg, id + "-axes", panel, plot::linearTicks(x0, x1), x, "x", plot::linearTicks(y0, y1),
-                 y, "y");
+  const std::string &L = picture.units.length;
+  plot::drawAxes(svg, id + "-axes", panel, plot::linearTicks(x0, x1), x, plot::axisLabel("x", L),
+                 plot::linearTicks(y0, y1), y, plot::axisLabel("y", L));
+  // "at time 3652.5 d", or "at 10 years (3652.5 d)", as the plume pictures.
   svg.text(panel.right(), panel.top - 8,
-           "probability of exceedance at time " + humanNumber(study.distributionTimes[n]) +
-               ", plan view at z = " + humanNumber(grid.Z[static_cast<std::size_t>(grid.planK)]),
+           "probability of exceedance at " + std::string{picture.years ? "" : "time "} +
+               plot::timeText(study.distributionTimes[n], picture) + ", plan view at z = " +
+               humanNumber(grid.Z[static_cast<std::size_t>(grid.planK)]) + " " + L,
            {{"font-size", "12"}, {"text-anchor", "end"}, {"fill", "#444"}});
   return !walls.empty();
 }
@@ -267,7 +280,15 @@ void drawMapLegend(SvgDocument &svg, double left, double top, const ProbabilityS
 
 }  // namespace
 
-std::string drawStudyPicture(const StudyResults &study) {
+plot::PictureOptions pictureOptionsOf(const StudyResults &study, const StudyFiles &files) {
+  plot::PictureOptions picture;
+  picture.units = files.units;
+  picture.years = files.years;
+  picture.threshold = study.threshold;
+  return picture;
+}
+
+std::string drawStudyPicture(const StudyResults &study, const plot::PictureOptions &picture) {
   // The layout first: the point panels, then the maps, whose width sets the
   // picture's when it is wider.
   std::vector<Panel> points;
@@ -304,7 +325,7 @@ std::string drawStudyPicture(const StudyResults &study) {
   const std::string title = plot::deckTitle(study.deck);
   std::string subtitle = "job " + study.jobName + ": " + std::to_string(study.realizations) +
                          " realisations, " + std::to_string(study.evaluated) + " evaluated";
-  if (study.threshold) subtitle += "; threshold " + humanNumber(*study.threshold);
+  if (study.threshold) subtitle += "; threshold " + humanNumber(*study.threshold) + " " + picture.units.concentration;
   drawTitle(svg, "Monte Carlo study" + (title.empty() ? "" : ": " + title), subtitle);
 
   svg.open("defs");
@@ -314,13 +335,13 @@ std::string drawStudyPicture(const StudyResults &study) {
     plot::defineClip(svg, "clip-map-" + std::to_string(n + 1), maps[n]);
   svg.close();
 
-  for (std::size_t p = 0; p < points.size(); ++p) drawPointPanel(svg, study, p, points[p]);
-  if (!points.empty()) drawBandLegend(svg, study, points.front().top);
+  for (std::size_t p = 0; p < points.size(); ++p) drawPointPanel(svg, study, p, points[p], picture);
+  if (!points.empty()) drawBandLegend(svg, study, points.front().top, picture);
   if (!maps.empty()) {
     const ProbabilityScale scale;
     bool anyWall = false;
     for (std::size_t n = 0; n < maps.size(); ++n)
-      anyWall = drawMap(svg, study, n, maps[n], across, up, scale) || anyWall;
+      anyWall = drawMap(svg, study, n, maps[n], across, up, scale, picture) || anyWall;
     drawMapLegend(svg, mapLegendLeft, maps.front().top, scale, anyWall);
   }
   return svg.finish();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "plot/job-pictures.h"
 #include "uncertainty/study-results.h"
 
 namespace kolvex::uncertainty {
@@ -24,6 +25,13 @@ namespace kolvex::uncertainty {
 // the lower one back), point-N-median, point-N-threshold (a line),
 // point-N-axes; map-N-image (the embedded raster, rows from the largest y),
 // map-N-source, map-N-planes, map-N-axes; legend-bar-top (the top colour).
-std::string drawStudyPicture(const StudyResults &study);
+// Times, lengths and concentrations are labelled as the plot labels them
+// (plot::timeAxisLabel, timeText, axisLabel): "time (d)", "x (m)", "at time
+// 3652.5 d", with `picture.years` "time (years)" and "at 10 years
+// (3652.5 d)"; the threshold is the study's, not picture.threshold.
+std::string drawStudyPicture(const StudyResults &study, const plot::PictureOptions &picture = {});
+
+// The picture's options for the study's files: their units and years.
+plot::PictureOptions pictureOptionsOf(const StudyResults &study, const StudyFiles &files);
 
 }  // namespace kolvex::uncertainty

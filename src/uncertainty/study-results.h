@@ -13,6 +13,8 @@
 
 #include "driver/run-input.h"
 #include "job/job-grid.h"
+#include "job/unit-options.h"
+#include "netcdf/map-placement.h"
 #include "solution/solution-parameters.h"
 
 namespace kolvex::uncertainty {
@@ -84,6 +86,20 @@ struct GridTimeStatistics {
   // that count over the evaluated realisations.
   std::vector<std::uint32_t> exceedCount;
   std::vector<double> exceedFraction;
+};
+
+// What the study's files say beside the statistics and which of them are
+// written: the units they name, the date of the times, the place on the
+// map, the GeoTIFFs and their plane, and the picture's years. None of it
+// changes a statistic, so a merge takes it from its own command line
+// (study-options.h), never from the shards.
+struct StudyFiles {
+  job::Units units;
+  std::string startDate;  // YYYY-MM-DD; "" for none (a nominal date)
+  std::optional<netcdf::Georeference> place;
+  bool geotiff = false;          // JOBID-mc-median-T-zZ.tif (and -exceedance-) per time; needs `place`
+  std::optional<double> plane;   // their z plane [L]; the plane nearest the source's middle without it
+  bool years = false;            // the picture's times, in days, as years of 365.25 days
 };
 
 // A refused realisation: its number (from 1) and the check that refused it.

@@ -49,6 +49,13 @@ void checkMemory(const Study &study, std::size_t rows, std::uint64_t limit) {
                    std::to_string(limit));
 }
 
+// GeoTIFFs are of the distributions: refused, as the export refuses them,
+// before any evaluation when the deck asks for none.
+void checkGeotiffs(const Study &study, const StudyOptions &options) {
+  if (options.files.geotiff && !study.grid)
+    throw StudyError(study.jobName + ".INP: no distribution time to write as GeoTIFF: the deck asks for none");
+}
+
 StudySettings settingsOf(const StudyOptions &options, const std::string &parametersText) {
   StudySettings s;
   s.parametersName = options.parameters;
@@ -98,8 +105,9 @@ int run(const StudyOptions &options) {
     StudySettings settings;
     std::unique_ptr<StudyValues> values = shardValues(options.JOBID, settings);
     const Study study = setUpStudy(options.JOBID, settings);
+    checkGeotiffs(study, options);
     checkMemory(study, study.sample.rows, options.memory);
-    writeText(stdout, summaryText(mergeStudy(study, *values, written), written));
+    writeText(stdout, summaryText(mergeStudy(study, *values, written, options.files), written));
     return 0;
   }
   std::ifstream in(options.parameters, std::ios::binary);
@@ -117,9 +125,10 @@ int run(const StudyOptions &options) {
   }
   const Study study = setUpStudy(options.JOBID, settings);
   if (options.sharded) return runShard(options, study);
+  checkGeotiffs(study, options);
   checkMemory(study, study.sample.rows, options.memory);
   std::unique_ptr<StudyValues> values = evaluatedValues();
-  writeText(stdout, summaryText(mergeStudy(study, *values, written), written));
+  writeText(stdout, summaryText(mergeStudy(study, *values, written, options.files), written));
   return 0;
 }
 

@@ -5,11 +5,17 @@
 
 #include <string>
 
-#include "export/time-axis.h"
-#include "export/unit-check.h"
+#include "job/unit-check.h"
+#include "netcdf/grid-coordinates.h"
+#include "netcdf/time-axis.h"
 
-namespace kolvex::exporter {
+namespace kolvex::netcdf {
 namespace {
+
+using job::metresPer;
+using job::spelledTimeUnit;
+using job::UnitKind;
+using job::unitProblem;
 
 TEST(ExportUnits, WhatEachKindOfQuantityTakes) {
   const struct {
@@ -135,4 +141,4 @@ TEST(ExportUnits, TheTimeCoordinatesAttributes) {
 }
 
 }  // namespace
-}  // namespace kolvex::exporter
+}  // namespace kolvex::netcdf

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "export/time-axis.h"
+#include "netcdf/time-axis.h"
 
 #include "job/replacing-file.h"
 #include "support/test-support.h"
@@ -220,7 +220,7 @@ TEST(StudyNetcdf, XarrayReadsEveryValueAndAttribute) {
         {"z positive", "str up"},
         {"time long_name", "str time since the source began"}, {"time standard_name", "str time"},
         {"time units", "str days since 1970-01-01"}, {"time calendar", "str standard"},
-        {"time axis", "str T"}, {"time comment", "str " + exporter::timeAxisOf("d", "").comment}};
+        {"time axis", "str T"}, {"time comment", "str " + netcdf::timeAxisOf("d", "").comment}};
     for (const auto &[name, want] : coordinates) EXPECT_EQ(dump.attributes.at(name), want) << name;
 
     // The data, node for node and time after time.

@@ -120,7 +120,7 @@ TEST(StudyPicture, RendersWithTheThresholdAndBandsOnTheirAxes) {
     EXPECT_NEAR(attributeOf(svg, line, "x2"), f.left + f.width, 0.005);
     EXPECT_EQ(textOf(tagOf(svg, line), "stroke-dasharray"), "8 4");
   }
-  EXPECT_NE(svg.find(">threshold 3</text>"), std::string::npos) << "the legend names the threshold";
+  EXPECT_NE(svg.find(">threshold 3 mg/L</text>"), std::string::npos) << "the legend names the threshold";
 
   // The bands: the upper percentile forward in time, the lower one back.
   const Frame f = frameOf(svg, "point-1-axes");

@@ -173,7 +173,7 @@ TEST(StudyProgram, RefusesBadInputWithOneLineAndWritesNothing) {
       {"--shard 4/3", "", {"--parameters", "p.txt", "--shard", "4/3", "plume"}, 2,
        "--shard takes I/N with 1 <= I <= N <= 100000, not \"4/3\""},
       {"--merge with --parameters", "", {"--merge", "--parameters", "p.txt", "plume"}, 2,
-       "--merge takes the shards' settings from the shards: give only --memory and the JOBID"},
+       "--merge takes the shards' settings from the shards: give only --memory, the files' options and the JOBID"},
       {"no --parameters", "", {"plume"}, 2, "say what varies: --parameters FILE"},
       {"a missing parameter file", "", with("none.txt"), 1, "none.txt: cannot be read"},
       {"a missing deck", "", {"--parameters", "p.txt", "other"}, 1, "other.INP"},

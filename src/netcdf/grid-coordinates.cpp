@@ -1,10 +1,10 @@
 // The grid's dimensions and coordinate variables.
-#include "export/grid-coordinates.h"
+#include "netcdf/grid-coordinates.h"
 
-#include "export/file-attributes.h"
-#include "export/time-axis.h"
+#include "netcdf/file-attributes.h"
+#include "netcdf/time-axis.h"
 
-namespace kolvex::exporter {
+namespace kolvex::netcdf {
 
 std::vector<Attribute> timeAttributes(const Units &units, const std::string &startDate) {
   const TimeAxis axis = timeAxisOf(units.time, startDate);
@@ -52,4 +52,4 @@ void putGridCoordinates(NetcdfFile &file, const GridCoordinates &c, const job::G
   file.putAll(c.time, times);
 }
 
-}  // namespace kolvex::exporter
+}  // namespace kolvex::netcdf

@@ -1,5 +1,5 @@
-// The coordinates of a grid's NetCDF file, as JOBID.nc has them and the
-// study's JOBID-mc.nc repeats them: the dimensions time (`record` when the
+// The coordinates of a grid's NetCDF file, the same in the export's JOBID.nc
+// and the study's JOBID-mc.nc: the dimensions time (`record` when the
 // times do not strictly increase, time then an auxiliary coordinate), z, y
 // and x, and the coordinate variables x, y, z (z positive up) and time (CF
 // times, time-axis.h).
@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "export/export-options.h"
-#include "export/netcdf-file.h"
 #include "job/job-grid.h"
+#include "job/unit-options.h"
+#include "netcdf/netcdf-file.h"
 
-namespace kolvex::exporter {
+namespace kolvex::netcdf {
+
+using job::Units;
 
 struct GridCoordinates {
   int timeDim = -1, zDim = -1, yDim = -1, xDim = -1;
@@ -35,4 +37,4 @@ void putGridCoordinates(NetcdfFile &file, const GridCoordinates &coordinates, co
 // the times count (from `startDate`, or a nominal date the comment names).
 std::vector<Attribute> timeAttributes(const Units &units, const std::string &startDate);
 
-}  // namespace kolvex::exporter
+}  // namespace kolvex::netcdf

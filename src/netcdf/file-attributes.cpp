@@ -1,10 +1,10 @@
 // The global attributes as a table: the deck's parameters under the names the
 // deck and the listing give them.
-#include "export/file-attributes.h"
+#include "netcdf/file-attributes.h"
 
 #include "job/job-domain.h"
 
-namespace kolvex::exporter {
+namespace kolvex::netcdf {
 
 namespace {
 
@@ -50,13 +50,14 @@ std::string evaluationText(const RunInput &deck, job::JobEvaluation evaluation) 
   return "Gauss-Legendre quadrature with the deck's NGAUSS = " + std::to_string(deck.NGAUSS) + " points";
 }
 
-std::vector<Attribute> fileAttributes(const RunInput &deck, const Domain &domain, const Units &units,
-                                      const std::string &readFrom, job::JobEvaluation evaluation) {
+std::vector<Attribute> fileAttributes(std::string_view program, const RunInput &deck, const Domain &domain,
+                                      const job::Units &units, const std::string &readFrom,
+                                      job::JobEvaluation evaluation) {
   const std::string &L = units.length, &T = units.time, &C = units.concentration;
   std::vector<Attribute> attributes{
       {"Conventions", std::string{"CF-1.8"}},
       {"title", deckTitle(deck)},
-      {"source", std::string{kExportProgram} + " " + KOLVEX_VERSION + " from the job files " + readFrom},
+      {"source", std::string{program} + " " + KOLVEX_VERSION + " from the job files " + readFrom},
       {"evaluation", evaluationText(deck, evaluation)},
       {"comment", "The deck holds numbers only; as given when exporting, lengths are in " + L +
                       ", times in " + T + ", concentrations in " + C + " (so V is in " + L + "/" +
@@ -78,4 +79,4 @@ std::vector<Attribute> fileAttributes(const RunInput &deck, const Domain &domain
   return attributes;
 }
 
-}  // namespace kolvex::exporter
+}  // namespace kolvex::netcdf

@@ -7,17 +7,19 @@
 #include <string>
 #include <vector>
 
+#include <string_view>
+
 #include "driver/run-input.h"
-#include "export/export-options.h"
-#include "export/netcdf-file.h"
 #include "job/job-evaluation.h"
+#include "job/unit-options.h"
+#include "netcdf/netcdf-file.h"
 #include "solution/solution-parameters.h"
 
-namespace kolvex::exporter {
+namespace kolvex::netcdf {
 
 // The global attributes, in this order: Conventions = "CF-1.8", title (the
-// deck's title without its trailing blanks), source (this program, its
-// version and `readFrom`, the job files the values come from, e.g. "case.INP,
+// deck's title without its trailing blanks), source (`program`, the
+// project's version and `readFrom`, the job files the values come from, e.g. "case.INP,
 // case.UCN, case.CNF"), evaluation (how the job's listing says the values
 // were obtained: "Gauss-Legendre quadrature with the deck's NGAUSS = 10
 // points", or for an --accurate job "accurate evaluation of the time
@@ -30,8 +32,8 @@ namespace kolvex::exporter {
 // the listing): z_domain "infinite", "semi-infinite" or "finite" (whose top
 // plane is the deck's THICK, above), and with walls y_domain_low and
 // y_domain_high. No time stamp: the same job gives the same attributes.
-std::vector<Attribute> fileAttributes(const RunInput &deck, const Domain &domain, const Units &units,
-                                      const std::string &readFrom,
+std::vector<Attribute> fileAttributes(std::string_view program, const RunInput &deck, const Domain &domain,
+                                      const job::Units &units, const std::string &readFrom,
                                       job::JobEvaluation evaluation = job::JobEvaluation::kGaussRule);
 
 // The evaluation attribute's text for a job evaluated by `evaluation`.
@@ -45,4 +47,4 @@ std::string deckTitle(const RunInput &deck);
 // dimension. {1, 2, 3}: true; {1, 1, 2} and {3, 2}: false; {} and {5}: true.
 bool strictlyIncreasing(std::span<const double> times);
 
-}  // namespace kolvex::exporter
+}  // namespace kolvex::netcdf

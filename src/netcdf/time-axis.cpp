@@ -1,11 +1,11 @@
 // Dates and the CF time units.
-#include "export/time-axis.h"
+#include "netcdf/time-axis.h"
 
 #include <array>
 
-#include "export/unit-check.h"
+#include "job/unit-check.h"
 
-namespace kolvex::exporter {
+namespace kolvex::netcdf {
 
 namespace {
 
@@ -49,7 +49,7 @@ std::string dateProblem(std::string_view text) {
 }
 
 TimeAxis timeAxisOf(const std::string &timeUnit, const std::string &startDate) {
-  const std::string spelled = spelledTimeUnit(timeUnit);
+  const std::string spelled = job::spelledTimeUnit(timeUnit);
   if (spelled.empty())
     return {timeUnit, "",
             "Times since the source's release, in " + timeUnit +
@@ -63,4 +63,4 @@ TimeAxis timeAxisOf(const std::string &timeUnit, const std::string &startDate) {
               " is nominal, and a time of 0 is the release."};
 }
 
-}  // namespace kolvex::exporter
+}  // namespace kolvex::netcdf

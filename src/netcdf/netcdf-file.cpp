@@ -1,5 +1,5 @@
 // The netCDF-C calls and their status codes, in one place.
-#include "export/netcdf-file.h"
+#include "netcdf/netcdf-file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "job/companion-process.h"
 #include "job/valid-utf8.h"
 
-namespace kolvex::exporter {
+namespace kolvex::netcdf {
 
 namespace {
 
@@ -102,4 +102,4 @@ void NetcdfFile::close() {
   ncid_ = -1;
 }
 
-}  // namespace kolvex::exporter
+}  // namespace kolvex::netcdf

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace kolvex::exporter {
+namespace kolvex::netcdf {
 
 // The date of a time unit's origin when --start-date is not given.
 inline constexpr std::string_view kNominalStartDate = "1970-01-01";
@@ -35,4 +35,4 @@ struct TimeAxis {
 // given, without a date: no reader would turn it into dates.
 TimeAxis timeAxisOf(const std::string &timeUnit, const std::string &startDate);
 
-}  // namespace kolvex::exporter
+}  // namespace kolvex::netcdf

@@ -20,7 +20,7 @@
 
 #include "job/replacing-file.h"
 
-namespace kolvex::exporter {
+namespace kolvex::netcdf {
 
 // One attribute: text, a double or a 32-bit integer, as the value's type.
 struct Attribute {
@@ -70,4 +70,4 @@ class NetcdfFile {
   int ncid_ = -1;
 };
 
-}  // namespace kolvex::exporter
+}  // namespace kolvex::netcdf
