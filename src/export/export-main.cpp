@@ -41,9 +41,11 @@ std::string noResults(const kolvex::job::OpenedJob &job) {
          " and no distribution time";
 }
 
-int exportJob(const ExportOptions &options) {
+int exportJob(ExportOptions options) {
   const std::string &jobId = options.jobId;
   kolvex::job::OpenedJob job = kolvex::job::openJob(fs::path{jobId}, options.settings);
+  if (std::string problem = completeExportOptions(options, job.settings ? &*job.settings : nullptr); !problem.empty())
+    throw JobError(problem);
   if (!job.curves && !job.distributions) throw JobError(noResults(job));
 
   // Each output in the order it is written; all are put in place together

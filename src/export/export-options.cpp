@@ -12,7 +12,9 @@ namespace kolvex::exporter {
 namespace {
 
 // The usage error of the combination of options, or "".
-std::string combinationProblem(ExportOptions &options) {
+// Before the settings file is read (`completed` false) a missing place for
+// --geotiff is not yet a fault: the file may give it.
+std::string combinationProblem(ExportOptions &options, bool completed) {
   if (!options.netcdf && !options.csv && !options.geotiff)
     return "say what to write: --netcdf, --csv, --geotiff or several";
   if (std::string problem = job::unitOptionsProblem(options.givenUnits); !problem.empty()) return problem;
@@ -21,13 +23,23 @@ std::string combinationProblem(ExportOptions &options) {
   if (std::string problem = netcdf::startDateProblem(given, options.units); !problem.empty()) return problem;
   options.startDate = given.startDate.value_or("");
   if (std::string problem = netcdf::placeTogetherProblem(given); !problem.empty()) return problem;
-  if (options.geotiff && !given.anyPlace())
-    return "--geotiff needs --origin, --azimuth and --crs to place the grid on the map";
+  if (completed && options.geotiff && !given.anyPlace())
+    return "--geotiff needs --origin, --azimuth and --crs (or the settings file's origin, azimuth and crs) to "
+           "place the grid on the map";
   if (options.plane && !options.geotiff) return "--plane says which plane --geotiff writes: give --geotiff too";
   return netcdf::placeOf(given, projectedCrs, options.place);
 }
 
 }  // namespace
+
+std::string completeExportOptions(ExportOptions &options, const JobSettings *settings) {
+  job::FilledOptions filled{settings, {}};
+  if (settings != nullptr) {
+    job::completeUnits(options.givenUnits, *settings, filled);
+    netcdf::completePlace(options.givenPlace, *settings, filled);
+  }
+  return filled.message(combinationProblem(options, true));
+}
 
 ExportOptions parseExportOptions(std::span<const std::string_view> arguments) {
   ExportOptions options;
@@ -40,7 +52,7 @@ ExportOptions parseExportOptions(std::span<const std::string_view> arguments) {
   job::addUnitOptions(table, options.givenUnits);
   netcdf::addPlaceOptions(table, options.givenPlace);
   netcdf::addPlaneOption(table, options.plane);
-  const job::CompanionSyntax syntax{table, false, [&] { return combinationProblem(options); }};
+  const job::CompanionSyntax syntax{table, false, [&] { return combinationProblem(options, false); }};
   const job::CompanionCommandLine line = job::parseCompanionCommandLine(arguments, syntax);
   options.action = line.action;
   options.jobId = line.JOBID;

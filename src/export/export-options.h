@@ -59,6 +59,12 @@ struct ExportOptions {
 // but a wrong option is still a usage error.
 ExportOptions parseExportOptions(std::span<const std::string_view> arguments);
 
+// The options completed from the job's settings file (units, start date,
+// origin, azimuth, crs where the command line leaves them out) and checked
+// together: "" or the fault, naming the file's place where the file gave
+// the value ("site.toml:12:7: crs ...").
+std::string completeExportOptions(ExportOptions &options, const JobSettings *settings);
+
 // The texts of --help and --version, and the usage line for errors.
 std::string exportHelpText();
 std::string exportVersionText();

@@ -51,6 +51,26 @@ void addPlaceOptions(std::vector<job::CompanionOption> &table, PlaceOptions &giv
                    }});
 }
 
+void completePlace(PlaceOptions &given, const JobSettings &settings, job::FilledOptions &filled) {
+  if (!given.startDate && settings.startDate) {
+    given.startDate = *settings.startDate;
+    filled.add("--start-date", "start-date", settings.startDate.place);
+  }
+  if (!given.easting && settings.origin) {
+    given.easting = settings.origin->first;
+    given.northing = settings.origin->second;
+    filled.add("--origin", "origin", settings.origin.place);
+  }
+  if (!given.azimuth && settings.azimuth) {
+    given.azimuth = *settings.azimuth;
+    filled.add("--azimuth", "azimuth", settings.azimuth.place);
+  }
+  if (!given.crs && settings.crs) {
+    given.crs = *settings.crs;
+    filled.add("--crs", "crs", settings.crs.place);
+  }
+}
+
 void addPlaneOption(std::vector<job::CompanionOption> &table, std::optional<double> &plane) {
   table.push_back({"--plane", "a z", [&plane](std::string_view value) {
                      plane = finiteNumber(value);

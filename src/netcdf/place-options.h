@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "job/companion-command-line.h"
+#include "job/site-settings.h"
 #include "job/unit-options.h"
 #include "netcdf/map-placement.h"
 
@@ -37,6 +38,11 @@ struct PlaceOptions {
 // CRS's unit, not \"5\"", "--azimuth takes degrees as a number, not \"x\"",
 // "--crs takes a CRS such as EPSG:32633, not \"\"".
 void addPlaceOptions(std::vector<job::CompanionOption> &table, PlaceOptions &given);
+
+// The date and place the command line leaves out, from the settings file's
+// [site] (start-date, origin, azimuth, crs). The origin counts as given
+// when the command line gives --origin.
+void completePlace(PlaceOptions &given, const JobSettings &settings, job::FilledOptions &filled);
 
 // --plane Z, the z of the GeoTIFFs' plane: "--plane takes a z as a number,
 // not \"x\"".

@@ -42,7 +42,9 @@ bool anyFileOption(const StudyOptions &o) {
 // The file options checked together, as the export checks its own, then
 // the picture's years as the plot checks them; "" and options.files set, or
 // the usage error.
-std::string filesProblem(StudyOptions &options) {
+// Before the settings file is read (`completed` false) a missing place for
+// --geotiff is not yet a fault: the file may give it.
+std::string filesProblem(StudyOptions &options, bool completed = false) {
   const netcdf::PlaceOptions &given = options.givenPlace;
   if (!studyMaps() && options.geotiff)
     return std::string{kWithoutMaps} + "it writes no GeoTIFFs (--geotiff)";
@@ -54,8 +56,9 @@ std::string filesProblem(StudyOptions &options) {
   if (std::string problem = netcdf::startDateProblem(given, files.units); !problem.empty()) return problem;
   files.startDate = given.startDate.value_or("");
   if (std::string problem = netcdf::placeTogetherProblem(given); !problem.empty()) return problem;
-  if (options.geotiff && !given.anyPlace())
-    return "--geotiff needs --origin, --azimuth and --crs to place the grid on the map";
+  if (completed && options.geotiff && !given.anyPlace())
+    return "--geotiff needs --origin, --azimuth and --crs (or the settings file's origin, azimuth and crs) to "
+           "place the grid on the map";
   if (options.plane && !options.geotiff) return "--plane says which plane --geotiff writes: give --geotiff too";
   if (std::string problem = plot::yearsProblem(options.years, files.units.time); !problem.empty()) return problem;
   files.geotiff = options.geotiff;
@@ -68,6 +71,21 @@ std::string filesProblem(StudyOptions &options) {
 }  // namespace
 
 bool studyMaps() { return KOLVEX_STUDY_MAPS != 0; }
+
+std::string completeStudyFiles(StudyOptions &options, const JobSettings *settings) {
+  job::FilledOptions filled{settings, {}};
+  if (settings != nullptr) {
+    job::completeUnits(options.givenUnits, *settings, filled);
+    // A build without maps places nothing: the file's place is for the
+    // programs that can.
+    if (studyMaps()) netcdf::completePlace(options.givenPlace, *settings, filled);
+    else if (settings->startDate) {
+      options.givenPlace.startDate = options.givenPlace.startDate.value_or(*settings->startDate);
+      filled.add("--start-date", "start-date", settings->startDate.place);
+    }
+  }
+  return filled.message(filesProblem(options, true));
+}
 
 std::optional<std::uint64_t> parseByteCount(std::string_view text) {
   std::uint64_t unit = 1;

@@ -67,6 +67,12 @@ struct StudyOptions {
 // with the export's GDAL and PROJ).
 bool studyMaps();
 
+// The files' options completed from the job's settings file (units, start
+// date and, in a build with maps, origin, azimuth and crs, where the command
+// line leaves them out) and checked together: "" or the fault, naming the
+// file's place where the file gave the value.
+std::string completeStudyFiles(StudyOptions &options, const JobSettings *settings);
+
 StudyOptions parseStudyOptions(std::span<const std::string_view> arguments);
 std::string studyHelpText();
 

@@ -56,18 +56,19 @@ void checkGeotiffs(const Study &study, const StudyOptions &options) {
     throw StudyError(study.jobName + ".INP: no distribution time to write as GeoTIFF: the deck asks for none");
 }
 
-StudySettings settingsOf(const StudyOptions &options, const std::string &parametersText) {
+StudySettings settingsOf(const StudyOptions &options, const std::string &parametersText,
+                         const std::optional<kolvex::JobSettings> &file) {
   StudySettings s;
   s.parametersName = options.parameters;
   s.parametersText = parametersText;
   s.sampling = options.sampling.value_or(Sampling::kLatinHypercube);
   s.seed = options.seed.value_or(1);
   s.realizations = options.realizations.value_or(kDefaultRealizations);
+  // Without --threshold, the standard of the job's species.
   s.threshold = options.threshold;
+  if (!s.threshold && file) s.threshold = file->standard();
   // The model is the job's: the evaluation and the domain from the options
   // over the settings file, held to the listing of the job's run.
-  const std::optional<kolvex::JobSettings> file =
-      kolvex::job::companionSettings(options.JOBID, options.evaluation.settings);
   const kolvex::RunInput deck = kolvex::job::readJobDeck(options.JOBID + ".INP");
   s.accurate = options.evaluation.accurateWith(file ? &*file : nullptr);
   s.domain = kolvex::job::evaluatedDomain(options.JOBID, deck, file ? &*file : nullptr, options.evaluation.domain);
@@ -99,8 +100,15 @@ int runShard(const StudyOptions &options, const Study &study) {
   return 0;
 }
 
-int run(const StudyOptions &options) {
+int run(StudyOptions options) {
   std::vector<std::string> written;
+  const std::optional<kolvex::JobSettings> file =
+      kolvex::job::companionSettings(options.JOBID, options.evaluation.settings);
+  // The files' dates, units and place: the options over the settings file.
+  if (!options.sharded) {
+    if (std::string problem = completeStudyFiles(options, file ? &*file : nullptr); !problem.empty())
+      return failure(problem);
+  }
   if (options.merge) {
     StudySettings settings;
     std::unique_ptr<StudyValues> values = shardValues(options.JOBID, settings);
@@ -114,7 +122,7 @@ int run(const StudyOptions &options) {
   if (!in || fs::is_directory(options.parameters)) return failure(options.parameters + ": cannot be read");
   std::ostringstream text;
   text << in.rdbuf();
-  const StudySettings settings = settingsOf(options, text.str());
+  const StudySettings settings = settingsOf(options, text.str(), file);
   if (isParameterTable(settings.parametersText) && (options.realizations || options.sampling || options.seed)) {
     writeText(stderr, kolvex::job::usageErrorText(kUncertaintyProgram,
                                                   options.parameters +
