@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "driver/deck-values.h"
 #include "fit/fit-numbers.h"
 #include "job/job-deck.h"
 
@@ -12,20 +13,27 @@ namespace kolvex::fit {
 
 namespace {
 
-bool positiveKind(std::string_view name) {
-  return name == "V" || name == "ALPHAL" || name == "ALPHATH" || name == "ALPHATV" || name == "R" ||
-         name == "W" || name == "CO";
+DeckSign signOf(std::string_view name) {
+  const DeckValue *value = findDeckValue(name);
+  return value ? value->sign : DeckSign::kAny;
 }
 
-bool needsBounds(std::string_view name) { return name == "DE" || name == "LAMBDA" || name == "GAMMA"; }
+bool positiveKind(std::string_view name) { return signOf(name) == DeckSign::kPositive; }
+
+// A value that may be 0 cannot be kept positive by a logarithm.
+bool needsBounds(std::string_view name) { return signOf(name) == DeckSign::kZeroOrMore; }
 
 double logistic(double u) { return u >= 0 ? 1 / (1 + std::exp(-u)) : std::exp(u) / (1 + std::exp(u)); }
 
 }  // namespace
 
 const std::vector<std::string_view> &fitNames() {
-  static const std::vector<std::string_view> names{"V", "ALPHAL", "ALPHATH", "ALPHATV", "DE", "LAMBDA",
-                                                   "R", "W",      "Z1",      "Z2",      "CO", "GAMMA"};
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> fitted;
+    for (const DeckValue &value : kDeckValues)
+      if (value.fitted) fitted.push_back(value.name);
+    return fitted;
+  }();
   return names;
 }
 
@@ -84,11 +92,9 @@ std::optional<FitRequest> parseFitRequest(std::string_view text, std::string &er
   FitRequest request;
   const std::size_t equals = text.find('=');
   request.name = std::string{text.substr(0, equals)};
-  bool known = false;
-  for (std::string_view name : fitNames()) known = known || name == request.name;
-  if (!known) {
-    error = "--fit takes a deck value (V, ALPHAL, ALPHATH, ALPHATV, DE, LAMBDA, R, W, Z1, Z2, CO, GAMMA), not \"" +
-            request.name + "\"";
+  const DeckValue *known = findDeckValue(request.name);
+  if (!known || !known->fitted) {
+    error = "--fit takes a deck value (" + deckValueNames(&DeckValue::fitted) + "), not \"" + request.name + "\"";
     return std::nullopt;
   }
   if (equals != std::string_view::npos) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "driver/deck-values.h"
 #include "driver/input-checks.h"
 #include "driver/job-files.h"
 #include "recordio/termination.h"
@@ -66,20 +67,9 @@ void checkJobDeck(const fs::path &deckPath, const RunInput &deck, const Domain &
 }
 
 double &namedDeckValue(RunInput &deck, std::string_view name) {
-  if (name == "V") return deck.V;
-  if (name == "ALPHAL") return deck.ALPHAL;
-  if (name == "ALPHATH") return deck.ALPHATH;
-  if (name == "ALPHATV") return deck.ALPHATV;
-  if (name == "DE") return deck.DE;
-  if (name == "LAMBDA") return deck.LAMBDA;
-  if (name == "R") return deck.R;
-  if (name == "W") return deck.W;
-  if (name == "Z1") return deck.Z1;
-  if (name == "Z2") return deck.Z2;
-  if (name == "CO") return deck.CO;
-  if (name == "GAMMA") return deck.GAMMA;
-  if (name == "THICK") return deck.THICK;
-  throw std::invalid_argument("no deck value " + std::string{name});
+  const DeckValue *value = findDeckValue(name);
+  if (!value || !(value->fitted || value->varied)) throw std::invalid_argument("no deck value " + std::string{name});
+  return deck.*(value->real);
 }
 
 }  // namespace kolvex::job

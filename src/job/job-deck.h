@@ -28,9 +28,10 @@ RunInput readJobDeck(const std::filesystem::path &deckPath);
 //    it has no results"
 void checkJobDeck(const std::filesystem::path &deckPath, const RunInput &deck, const Domain &domain);
 
-// The deck value called `name`, one of those the calibration and the
-// studies vary: V, ALPHAL, ALPHATH, ALPHATV, DE, LAMBDA, R, W, Z1, Z2, CO,
-// GAMMA and THICK. Throws std::invalid_argument for another name.
+// The deck value called `name`, one of those the calibration fits or the
+// studies vary (driver/deck-values.h): V, ALPHAL, ALPHATH, ALPHATV, DE,
+// THICK, LAMBDA, R, W, Z1, Z2, CO and GAMMA. Throws std::invalid_argument
+// for another name.
 double &namedDeckValue(RunInput &deck, std::string_view name);
 
 }  // namespace kolvex::job

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "driver/deck-values.h"
+
 namespace kolvex::uncertainty {
 
 namespace {
@@ -70,6 +72,13 @@ std::optional<std::string> checkDistribution(const Distribution &d) {
 
 }  // namespace
 
+bool isVariedName(std::string_view name) {
+  const DeckValue *value = findDeckValue(name);
+  return value && value->varied;
+}
+
+std::string variedNamesText() { return deckValueNames(&DeckValue::varied); }
+
 ParameterFileResult readParameterFile(std::string_view text, std::string_view fileName) {
   ParameterFileResult result;
   ParameterFile &file = result.file;
@@ -112,9 +121,7 @@ ParameterFileResult readParameterFile(std::string_view text, std::string_view fi
       continue;
     }
     const std::string_view name = words[0];
-    if (std::find(std::begin(kVariedNames), std::end(kVariedNames), name) == std::end(kVariedNames))
-      return fail("unknown name \"" + std::string{name} +
-                  "\": V, ALPHAL, ALPHATH, ALPHATV, DE, LAMBDA, R, W, Z1, Z2, CO, GAMMA or THICK");
+    if (!isVariedName(name)) return fail("unknown name \"" + std::string{name} + "\": " + variedNamesText());
     if (indexOf(name)) return fail(std::string{name} + " is given twice");
     if (words.size() < 2) return fail("expected a distribution after " + std::string{name});
     const Shapes *shape = nullptr;

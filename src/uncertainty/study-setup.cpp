@@ -75,10 +75,6 @@ std::vector<std::string_view> cellsOf(std::string_view line) {
   }
 }
 
-bool isVariedName(std::string_view name) {
-  return std::find(std::begin(kVariedNames), std::end(kVariedNames), name) != std::end(kVariedNames);
-}
-
 // A CSV of parameter sets: a header of deck names, then a row of numbers per
 // realisation. Blank lines and lines starting with # are skipped.
 void readParameterTable(std::string_view text, std::string_view fileName, std::vector<std::string> &names,
@@ -93,8 +89,7 @@ void readParameterTable(std::string_view text, std::string_view fileName, std::v
       for (std::string_view name : cells) {
         if (!isVariedName(name))
           throw StudyError(at + "\"" + std::string{name} +
-                           "\" is not a deck value a study may vary (V, ALPHAL, ALPHATH, ALPHATV, DE, "
-                           "LAMBDA, R, W, Z1, Z2, CO, GAMMA, THICK)");
+                           "\" is not a deck value a study may vary (" + variedNamesText() + ")");
         if (std::find(names.begin(), names.end(), name) != names.end())
           throw StudyError(at + std::string{name} + " is given twice");
         names.emplace_back(name);

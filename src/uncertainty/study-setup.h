@@ -81,7 +81,7 @@ struct Study {
 // without one, and more than 1 % of the realisations refused.
 Study setUpStudy(const std::string &JOBID, const StudySettings &settings);
 
-// The deck's value called `name` (one of kVariedNames).
+// The deck's value called `name` (one that isVariedName).
 double &variedValue(RunInput &deck, std::string_view name);
 
 // The memory the study's values take, in bytes: the point values of `rows`
