@@ -11,6 +11,7 @@
 #include "export/unit-check.h"
 #include "job/companion-command-line.h"
 #include "job/valid-utf8.h"
+#include "recordio/number-text.h"
 
 namespace kolvex::exporter {
 
@@ -30,13 +31,7 @@ job::CompanionOption unitOption(std::string_view name, std::string &field) {
 }
 
 // A finite number written in full: "12.5", "-3e2"; not "", "12x", "nan", "inf".
-std::optional<double> finiteNumber(std::string_view text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
+std::optional<double> finiteNumber(std::string_view text) { return kolvex::finiteNumber(text); }
 
 // The values given to the georeferencing options, checked together once
 // the whole line is read.

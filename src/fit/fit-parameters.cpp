@@ -102,8 +102,8 @@ std::optional<FitRequest> parseFitRequest(std::string_view text, std::string &er
     const std::size_t colon = range.find(':');
     std::optional<double> low, high;
     if (colon != std::string_view::npos) {
-      low = numberOf(range.substr(0, colon));
-      high = numberOf(range.substr(colon + 1));
+      low = finiteNumber(range.substr(0, colon));
+      high = finiteNumber(range.substr(colon + 1));
     }
     if (!low || !high) {
       error = "--fit " + request.name + "=LOW:HIGH takes two numbers, not \"" + std::string{range} + "\"";

@@ -109,7 +109,7 @@ std::vector<Observation> parseObservations(const std::string &text, const std::s
     };
     auto number = [&](std::size_t k) {
       const Field &f = field(k);
-      std::optional<double> v = numberOf(f.text);
+      std::optional<double> v = finiteNumber(f.text);
       if (!v) throw fail(lineNumber, f.column, names[k] + " \"" + f.text + "\" is not a number");
       return *v;
     };
@@ -129,7 +129,7 @@ std::vector<Observation> parseObservations(const std::string &text, const std::s
       concentration.remove_prefix(1);
       while (!concentration.empty() && concentration.front() == ' ') concentration.remove_prefix(1);
     }
-    std::optional<double> value = numberOf(concentration);
+    std::optional<double> value = finiteNumber(concentration);
     if (!value) throw fail(lineNumber, c.column, "the concentration \"" + c.text + "\" is not a number (nor <DL)");
     o.value = *value;
     if (o.value < 0) throw fail(lineNumber, c.column, "the concentration " + c.text + " is negative");

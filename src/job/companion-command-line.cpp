@@ -8,6 +8,7 @@
 
 #include "driver/command-line.h"
 #include "driver/run-notes.h"
+#include "recordio/number-text.h"
 
 namespace kolvex::job {
 
@@ -129,10 +130,8 @@ CompanionOption flagOption(std::string_view name, bool &set) {
 }
 
 std::optional<double> thresholdOf(std::string_view text) {
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (!std::isfinite(value) || !(value > 0)) return std::nullopt;
+  const std::optional<double> value = finiteNumber(text);
+  if (!value || !(*value > 0)) return std::nullopt;
   return value;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "driver/deck-values.h"
+#include "recordio/number-text.h"
 
 namespace kolvex::uncertainty {
 
@@ -26,10 +27,9 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
 }
 
 bool readNumber(std::string_view text, double &value) {
-  const char *end = text.data() + text.size();
-  const char *start = text.data() + (text.starts_with('+') ? 1 : 0);
-  auto [at, error] = std::from_chars(start, end, value);
-  return start != end && error == std::errc{} && at == end && std::isfinite(value);
+  const std::optional<double> number = finiteNumber(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 struct Shapes {

@@ -14,6 +14,7 @@
 #include "driver/input-checks.h"
 #include "job/job-deck.h"
 #include "job/result-file-reading.h"
+#include "recordio/number-text.h"
 #include "solution/grid-evaluator.h"
 #include "solution/math-functions.h"
 #include "uncertainty/parameter-file.h"
@@ -55,15 +56,7 @@ bool significant(std::string_view line) {
   return !t.empty() && t.front() != '#';
 }
 
-std::optional<double> numberOf(std::string_view text) {
-  text = trimmed(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
+std::optional<double> numberOf(std::string_view text) { return finiteNumber(trimmed(text)); }
 
 std::vector<std::string_view> cellsOf(std::string_view line) {
   std::vector<std::string_view> cells;

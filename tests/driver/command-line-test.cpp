@@ -112,6 +112,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {{"--y-domain", "-5,5,6", "case"}, 2, "", "--y-domain takes two numbers"},
       {{"--y-domain=-5,", "case"}, 2, "", "--y-domain takes two numbers"},
       {{"--y-domain=-inf,5", "case"}, 2, "", "--y-domain takes two numbers"},
+      {{"--y-domain=+-5,5", "case"}, 2, "", "--y-domain takes two numbers"},
       {{"--y-domain"}, 2, "", "--y-domain needs YLOW,YHIGH"},
       {{"--quiet=yes", "case"}, 2, "", "unknown option \"--quiet=yes\""},
       {{"--no-asc", "--bogus", "case"}, 2, "", "unknown option \"--bogus\""},
@@ -204,6 +205,7 @@ TEST(CommandLine, DomainOptions) {
       {{"--z-domain=finite", "--z-domain=infinite", "plume"}, ZDomain::kInfinite, false, 0, 0},
       {{"--y-domain=-250,250", "plume"}, ZDomain::kInfinite, true, -250, 250},
       {{"plume", "--y-domain", "-1.5e1,40"}, ZDomain::kInfinite, true, -15, 40},
+      {{"--y-domain=-250,+250.5", "plume"}, ZDomain::kInfinite, true, -250, 250.5},
       {{"--y-domain=5,-5", "--z-domain=finite", "plume"}, ZDomain::kFinite, true, 5, -5},
   };
   for (const auto &c : kCases) {
