@@ -2,7 +2,9 @@
 #include "driver/command-line.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "recordio/number-text.h"
 
@@ -76,6 +78,14 @@ bool readCount(std::string_view text, unsigned &count) {
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
   bool options = true;
+  // Each option once: a second one would silently undo the first.
+  std::vector<std::string_view> given;
+  auto twice = [&given](std::string_view name) {
+    if (std::find(given.begin(), given.end(), name) != given.end()) return true;
+    given.push_back(name);
+    return false;
+  };
+  auto givenTwice = [](std::string_view name) { return usageError(std::string{name} + " is given twice"); };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view a = arguments[i];
     if (options && a == "--") {
@@ -85,20 +95,26 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     } else if (options && a == "--version") {
       if (line.action == CommandLine::Action::kRun) line.action = CommandLine::Action::kVersion;
     } else if (options && a == "--accurate") {
+      if (twice(a)) return givenTwice(a);
       line.evaluation = Evaluation::kAccurate;
     } else if (options && a == "--quiet") {
+      if (twice(a)) return givenTwice(a);
       line.quiet = true;
     } else if (options && a == "--no-asc") {
+      if (twice(a)) return givenTwice(a);
       line.writeASC = false;
     } else if (std::string_view value; options && valuedOption(arguments, i, "--threads", value)) {
+      if (twice("--threads")) return givenTwice("--threads");
       if (i == arguments.size()) return usageError("--threads needs a count");
       if (!readCount(value, line.threads))
         return usageError("--threads takes a count from 1 to 4096, not \"" + std::string{value} + "\"");
     } else if (options && valuedOption(arguments, i, "--z-domain", value)) {
+      if (twice("--z-domain")) return givenTwice("--z-domain");
       if (i == arguments.size()) return usageError("--z-domain needs infinite, semi-infinite or finite");
       if (!readZDomain(value, line.domain.z))
         return usageError("--z-domain takes infinite, semi-infinite or finite, not \"" + std::string{value} + "\"");
     } else if (options && valuedOption(arguments, i, "--y-domain", value)) {
+      if (twice("--y-domain")) return givenTwice("--y-domain");
       if (i == arguments.size()) return usageError("--y-domain needs YLOW,YHIGH");
       if (!readWalls(value, line.domain))
         return usageError("--y-domain takes two numbers YLOW,YHIGH, not \"" + std::string{value} + "\"");

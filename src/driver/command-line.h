@@ -36,7 +36,8 @@ struct CommandLine {
 };
 
 // The arguments after the program's name; options and the JOBID in any
-// order. Usage errors: an unknown option,
+// order. Usage errors: an unknown option, an option given twice
+// ("--z-domain is given twice"),
 // --threads without a count from 1 to 4096, --z-domain other than infinite,
 // semi-infinite or finite, --y-domain other than two numbers YLOW,YHIGH
 // (whether YLOW < YHIGH is the run's check), a second JOBID, a JOBID longer

@@ -1,6 +1,7 @@
 // Parsing a companion program's command line.
 #include "job/companion-command-line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +43,7 @@ CompanionCommandLine parseCompanionCommandLine(std::span<const std::string_view>
     return line;
   };
   bool options = true;
+  std::vector<const CompanionOption *> given;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view a = arguments[i];
     if (options && a == "--") {
@@ -68,6 +70,9 @@ CompanionCommandLine parseCompanionCommandLine(std::span<const std::string_view>
         if (option) break;
       }
       if (!option) return usageError("unknown option \"" + std::string{a} + "\"");
+      if (!option->repeats && std::find(given.begin(), given.end(), option) != given.end())
+        return usageError(std::string{option->name} + " is given twice");
+      given.push_back(option);
       if (missing) return usageError(std::string{option->name} + " needs " + std::string{option->needs});
       if (std::string error = option->take(value); !error.empty()) return usageError(std::move(error));
     } else if (!syntax.manyJobs && !line.JOBIDs.empty()) {
@@ -126,6 +131,14 @@ CompanionOption flagOption(std::string_view name, bool &set) {
   return {name, {}, [&set](std::string_view) {
             set = true;
             return std::string{};
+          }};
+}
+
+CompanionOption thresholdOption(std::optional<double> &threshold) {
+  return {"--threshold", "a concentration", [&threshold](std::string_view value) {
+            threshold = thresholdOf(value);
+            if (threshold) return std::string{};
+            return "--threshold takes a concentration above 0 such as 0.01, not \"" + std::string{value} + "\"";
           }};
 }
 

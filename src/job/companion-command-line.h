@@ -32,11 +32,14 @@ namespace kolvex::job {
 // One option of a program. `needs` is empty for a flag; for an option with a
 // value it says what the value is, for the error when it is missing
 // ("--length-unit needs a unit"). `take` gets the value (empty for a flag)
-// and returns the usage error, or an empty string when it took it.
+// and returns the usage error, or an empty string when it took it. An
+// option is given once ("--threshold is given twice" is a usage error)
+// unless it `repeats`, as the fit's --fit NAME does, one per value.
 struct CompanionOption {
   std::string_view name;
   std::string_view needs;
   std::function<std::string(std::string_view value)> take;
+  bool repeats = false;
 };
 
 struct CompanionSyntax {
@@ -64,7 +67,8 @@ struct CompanionCommandLine {
 // The arguments after the program's name. The first of --help (-h) and
 // --version decides the action, and then no JOBID is needed; a usage error
 // anywhere on the line still wins. Usage errors: an unknown option; an
-// option's missing or refused value; no JOBID; a second one where the
+// option given twice that does not repeat; an option's missing or refused
+// value; no JOBID; a second one where the
 // program takes one; a JOBID longer than the main program's 80 characters,
 // one of exactly 80 without a blank (the main program's base name of it is
 // empty), or one holding a line end.
@@ -96,9 +100,15 @@ std::string takeDomainOption(std::string_view option, std::string_view value, Do
 CompanionOption flagOption(std::string_view name, bool &set);
 
 // A threshold is a concentration: a finite number above zero, written as
-// the C library reads it in the "C" locale (a decimal point, never a
-// comma); nothing for any other text.
+// every number of a command line (recordio/number-text.h); nothing for any
+// other text.
 std::optional<double> thresholdOf(std::string_view text);
+
+// The --threshold option of the report, the plot and the study, one
+// definition for all: "--threshold 0.01" sets `threshold`; "--threshold 0"
+// is the usage error
+//   --threshold takes a concentration above 0 such as 0.01, not "0"
+CompanionOption thresholdOption(std::optional<double> &threshold);
 
 // The --version text: "kolvex5i-plot 1.2.0\n", the version set once for the
 // project.

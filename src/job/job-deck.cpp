@@ -9,6 +9,7 @@
 #include "driver/deck-values.h"
 #include "driver/input-checks.h"
 #include "driver/job-files.h"
+#include "driver/run-notes.h"
 #include "recordio/termination.h"
 #include "recordio/unit.h"
 
@@ -37,8 +38,15 @@ std::string errorNote(int number) {
 
 RunInput readJobDeck(const fs::path &deckPath) {
   if (!fs::is_regular_file(deckPath)) {
-    throw JobError(fileLabel(deckPath) +
-                   ": no such file (the job's deck, which says what the job computed)");
+    // A deck named with its extension (plume.INP.INP): the main program's
+    // note on it, in the companions' words.
+    std::string hint;
+    const std::string path = deckPath.string();
+    if (path.ends_with(".INP")) {
+      if (std::optional<std::string> jobId = jobIdWithoutExtension(std::string_view{path}.substr(0, path.size() - 4)))
+        hint = " (give the JOBID without .INP: " + *jobId + ")";
+    }
+    throw JobError(fileLabel(deckPath) + ": no such file (the job's deck, which says what the job computed)" + hint);
   }
   RunInput input;
   InputFile deck;

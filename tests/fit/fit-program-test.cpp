@@ -80,6 +80,11 @@ TEST(FitProgram, RefusesBadInputWithFileLineAndColumnAndWritesNothing) {
       {"no --fit", header + good, {"--observations", "site.csv", "site"}, 2,
        "say what to fit (--fit NAME[=LOW:HIGH]) or give --evaluate"},
       {"a missing file", "", {"--observations", "none.csv", "--fit", "V", "site"}, 1, "none.csv: cannot be read"},
+      {"a JOBID with .INP", header + good, {"--observations", "site.csv", "--fit", "V", "site.INP"}, 1,
+       "kolvex5i-fit: site.INP.INP: no such file (the job's deck, which says what the job computed) "
+       "(give the JOBID without .INP: site)"},
+      {"a repeated option", header + good, {"--observations", "site.csv", "--fit", "V", "--seed=1", "--seed", "2", "site"},
+       2, "--seed is given twice"},
   };
   for (const BadInput &c : cases) {
     SCOPED_TRACE(c.what);

@@ -177,6 +177,13 @@ TEST(StudyProgram, RefusesBadInputWithOneLineAndWritesNothing) {
       {"no --parameters", "", {"plume"}, 2, "say what varies: --parameters FILE"},
       {"a missing parameter file", "", with("none.txt"), 1, "none.txt: cannot be read"},
       {"a missing deck", "", {"--parameters", "p.txt", "other"}, 1, "other.INP"},
+      {"a JOBID with .INP", "", {"--parameters", "p.txt", "plume.INP"}, 1,
+       "plume.INP.INP: no such file (the job's deck, which says what the job computed) (give the JOBID without "
+       ".INP: plume)"},
+      {"a repeated option", "", {"--parameters", "p.txt", "--threshold", "1", "--threshold=2", "plume"}, 2,
+       "--threshold is given twice"},
+      {"a threshold of 0", "", {"--parameters", "p.txt", "--threshold", "0", "plume"}, 2,
+       "--threshold takes a concentration above 0 such as 0.01, not \"0\""},
   };
   for (const BadInput &c : cases) {
     SCOPED_TRACE(c.what);
