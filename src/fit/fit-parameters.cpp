@@ -7,6 +7,7 @@
 
 #include "driver/deck-values.h"
 #include "fit/fit-numbers.h"
+#include "job/job-error.h"
 #include "job/job-deck.h"
 
 namespace kolvex::fit {
@@ -133,7 +134,7 @@ std::vector<FitValue> fitValuesOf(const std::vector<FitRequest> &requests, const
   std::vector<FitValue> values;
   for (const FitRequest &request : requests) {
     for (const FitValue &v : values)
-      if (v.name == request.name) throw std::invalid_argument("--fit " + request.name + " is given twice");
+      if (v.name == request.name) throw job::UserError("--fit " + request.name + " is given twice");
     FitValue value;
     value.name = request.name;
     value.low = request.low;
@@ -141,13 +142,13 @@ std::vector<FitValue> fitValuesOf(const std::vector<FitRequest> &requests, const
     value.start = deckValue(deck, request.name);
     if (value.low) {
       if (!(value.start > *value.low && value.start < *value.high))
-        throw std::invalid_argument("the deck's " + value.name + " = " + shortestText(value.start) +
+        throw job::UserError("the deck's " + value.name + " = " + shortestText(value.start) +
                                     " lies outside --fit " + value.name + "=" + shortestText(*value.low) + ":" +
                                     shortestText(*value.high) + " (it must lie strictly inside)");
       value.transform = positiveKind(value.name) && *value.low > 0 ? Transform::kLogBounded : Transform::kBounded;
     } else if (positiveKind(value.name)) {
       if (!(value.start > 0))
-        throw std::invalid_argument("the deck's " + value.name + " = " + shortestText(value.start) +
+        throw job::UserError("the deck's " + value.name + " = " + shortestText(value.start) +
                                     " must be > 0 to be fitted without bounds");
       value.transform = Transform::kLog;
     }

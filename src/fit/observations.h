@@ -17,12 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "job/job-error.h"
+
 namespace kolvex::fit {
 
-class ObservationError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using ObservationError = job::UserError;
 
 struct Observation {
   std::string well;

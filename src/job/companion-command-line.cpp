@@ -20,7 +20,7 @@ namespace {
 // blank, cannot name a job it wrote.
 constexpr std::size_t kJobIdLength = 80;
 
-std::string jobIdError(std::string_view id) {
+[[nodiscard]] std::string jobIdError(std::string_view id) {
   if (id.size() > kJobIdLength)
     return "a JOBID has at most 80 characters; this one has " + std::to_string(id.size());
   if (id.size() == kJobIdLength && id.find(' ') == std::string_view::npos)

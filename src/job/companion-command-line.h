@@ -94,7 +94,7 @@ std::string usageErrorText(std::string_view program, std::string_view error,
 // (--z-domain=KIND, --y-domain=YLOW,YHIGH), read by the main program's own
 // parser, so that all take the same texts and say the same things about
 // them: the usage error, or "" when `domain` took it.
-std::string takeDomainOption(std::string_view option, std::string_view value, Domain &domain);
+[[nodiscard]] std::string takeDomainOption(std::string_view option, std::string_view value, Domain &domain);
 
 // A flag's option: sets `set` when given.
 CompanionOption flagOption(std::string_view name, bool &set);

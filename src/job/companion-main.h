@@ -47,6 +47,6 @@ struct EvaluationOptions {
 };
 void addEvaluationOptions(std::vector<CompanionOption> &table, EvaluationOptions &options);
 // "--accurate and --gauss-rule exclude each other", or "".
-std::string evaluationConflict(const EvaluationOptions &options);
+[[nodiscard]] std::string evaluationConflict(const EvaluationOptions &options);
 
 }  // namespace kolvex::job

@@ -56,7 +56,7 @@ class CsvScanner {
   }
 
   [[noreturn]] void fail(std::size_t line, std::size_t column, std::string_view what) const {
-    throw JobError(csvMessage(label_, line, column, what));
+    throw UserError(csvMessage(label_, line, column, what));
   }
 
  private:

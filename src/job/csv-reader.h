@@ -7,7 +7,7 @@
 //     "MW-1, deep","say ""x""" -> MW-1, deep | say "x"; headers too ("well");
 //   - lines end in LF or CR LF; blank lines are skipped;
 //   - blanks and tabs around a field are dropped.
-// Every row has as many fields as the header. A fault is a JobError that
+// Every row has as many fields as the header. A fault is a UserError that
 // names the file, the line and the column (1-based, in bytes):
 //   "obs.csv:4:12: the quoted field is not closed"
 #pragma once

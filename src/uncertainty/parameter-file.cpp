@@ -47,7 +47,7 @@ constexpr Shapes kShapes[] = {
 };
 
 // What is wrong with the numbers of a shape, or nothing.
-std::optional<std::string> checkDistribution(const Distribution &d) {
+[[nodiscard]] std::optional<std::string> checkDistribution(const Distribution &d) {
   switch (d.shape) {
     case Shape::kUniform:
     case Shape::kLogUniform:

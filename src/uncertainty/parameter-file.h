@@ -43,6 +43,6 @@ struct ParameterFileResult {
 // GSD <= 1, MODE outside [LOW, HIGH], RHO outside (-1, 1), a correlation of
 // a name not varied, of a name with itself or of a pair given twice, a
 // correlation matrix that is not positive definite, no varied value.
-ParameterFileResult readParameterFile(std::string_view text, std::string_view fileName);
+[[nodiscard]] ParameterFileResult readParameterFile(std::string_view text, std::string_view fileName);
 
 }  // namespace kolvex::uncertainty

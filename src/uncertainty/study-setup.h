@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/run-input.h"
+#include "job/job-error.h"
 #include "job/job-grid.h"
 #include "solution/solution-parameters.h"
 #include "uncertainty/sampling.h"
@@ -21,9 +22,7 @@
 namespace kolvex::uncertainty {
 
 // Bad input: one line for standard error, exit status 1, nothing written.
-struct StudyError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using StudyError = job::UserError;
 
 // What makes a study's bytes. The shards carry it as text (settingsText),
 // and the merge takes a set of shards only when all carry the same.

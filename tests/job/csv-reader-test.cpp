@@ -83,7 +83,7 @@ TEST(CsvReader, Faults) {
     try {
       (void)readCsv(c.text, "obs.csv");
       ADD_FAILURE() << "no error";
-    } catch (const JobError &error) {
+    } catch (const UserError &error) {
       EXPECT_STREQ(error.what(), c.error);
     }
   }
