@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "recordio/number-text.h"
 
 namespace kolvex {
 
@@ -20,11 +23,11 @@ CommandLine usageError(std::string error) {
   return line;
 }
 
-// A finite number written in full: "-50", "2.5e2"; not "", "5x", "inf" or "nan".
+// A number as every command line takes it (recordio/number-text.h).
 bool readNumber(std::string_view text, double &value) {
-  const char *end = text.data() + text.size();
-  auto [at, error] = std::from_chars(text.data(), end, value);
-  return !text.empty() && error == std::errc{} && at == end && std::isfinite(value);
+  const std::optional<double> number = finiteNumber(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 // "semi-infinite" and the others; nothing for anything else.

@@ -73,8 +73,13 @@ std::optional<std::string> jobIdBlankNote(std::string_view JOBID) {
                                      ".LST, ...)");
 }
 
-std::optional<std::string> deckExtensionNote(std::string_view base) {
+std::optional<std::string> jobIdWithoutExtension(std::string_view base) {
   if (base.size() <= 4 || !base.ends_with(".INP")) return std::nullopt;
+  return std::string{base.substr(0, base.size() - 4)};
+}
+
+std::optional<std::string> deckExtensionNote(std::string_view base) {
+  if (!jobIdWithoutExtension(base)) return std::nullopt;
   return withPrefix(kNotePrefix, "give the JOBID without .INP");
 }
 

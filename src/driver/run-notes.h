@@ -29,8 +29,13 @@ inline constexpr std::string_view kWarningPrefix = "kolvex5i: warning: ";
 // Nothing for "site" or "site" followed by blanks only.
 std::optional<std::string> jobIdBlankNote(std::string_view JOBID);
 
+// The JOBID a BASE that ends in ".INP" most likely meant, the deck named
+// with its extension: "plume.INP" -> "plume", "runs/a.INP" -> "runs/a";
+// nothing for "plume", ".INP" or "plume.inp".
+std::optional<std::string> jobIdWithoutExtension(std::string_view base);
+
 // After the report that the deck BASE.INP is missing, when BASE itself ends
-// in ".INP" (the deck named with its extension):
+// in ".INP" (jobIdWithoutExtension):
 //   "kolvex5i: note: give the JOBID without .INP"
 std::optional<std::string> deckExtensionNote(std::string_view base);
 

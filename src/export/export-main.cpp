@@ -22,6 +22,7 @@
 #include "export/geotiff-export.h"
 #include "export/netcdf-export.h"
 #include "job/companion-command-line.h"
+#include "job/companion-main.h"
 #include "job/companion-process.h"
 #include "job/job-results.h"
 #include "job/replacing-file.h"
@@ -32,8 +33,6 @@ namespace fs = std::filesystem;
 using namespace kolvex::exporter;
 using kolvex::job::JobError;
 using kolvex::job::ReplacingSet;
-
-void writeText(std::FILE *to, const std::string &text) { std::fputs(text.c_str(), to); }
 
 std::string noResults(const kolvex::job::OpenedJob &job) {
   return job.jobName + ".INP: no results to export: the deck asks for " +
@@ -92,34 +91,13 @@ int main(int argc, char **argv) {
   kolvex::job::startCompanion(kExportProgram);
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ExportOptions options = parseExportOptions(arguments);
-  const std::string program{kExportProgram};
-  switch (options.action) {
-    case ExportOptions::Action::kHelp:
-      writeText(stdout, exportHelpText());
-      return kolvex::job::finishStandardOutput(0);
-    case ExportOptions::Action::kVersion:
-      writeText(stdout, exportVersionText());
-      return kolvex::job::finishStandardOutput(0);
-    case ExportOptions::Action::kUsageError:
-      writeText(stderr, kolvex::job::usageErrorText(program, options.error, exportHelpText()));
-      return 2;
-    case ExportOptions::Action::kRun:
-      break;
-  }
-  const std::string &jobId = options.jobId;
-  std::string message;
-  try {
-    return kolvex::job::finishStandardOutput(exportJob(options));
-  } catch (const JobError &error) {
-    std::string hint;
-    // A deck named with its extension: JOBID is the name without it.
-    if (jobId.size() > 4 && jobId.ends_with(".INP") && !fs::exists(jobId + ".INP"))
-      hint = " (give the JOBID without .INP: " + jobId.substr(0, jobId.size() - 4) + ")";
-    message = error.what() + hint;
-  } catch (const std::exception &error) {
-    message = error.what();
-  }
-  // A NetCDF file may be open still: the library is left alone, its exit
-  // handlers included.
-  kolvex::job::abandonOutputsAndExit(message);
+  return kolvex::job::runCompanion(kExportProgram, options.action, options.error, exportHelpText(), [&] {
+    try {
+      return exportJob(options);
+    } catch (const std::exception &error) {
+      // A NetCDF file may be open still: the library is left alone, its
+      // exit handlers included.
+      kolvex::job::abandonOutputsAndExit(error.what());
+    }
+  });
 }

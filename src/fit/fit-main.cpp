@@ -56,7 +56,7 @@ int run(const FitOptions &options) {
   const std::string deckLabel = deckPath.filename().string();
   try {
     problem.values = fitValuesOf(options.fits, deck);
-  } catch (const std::invalid_argument &error) {
+  } catch (const kolvex::job::UserError &error) {
     return failure(deckLabel + ": " + error.what());
   }
   if (options.evaluate) {
@@ -74,7 +74,7 @@ int run(const FitOptions &options) {
   FitResult result;
   try {
     result = runFit(problem);
-  } catch (const std::invalid_argument &error) {
+  } catch (const kolvex::job::UserError &error) {
     return failure(deckLabel + ": " + error.what());
   }
   kolvex::job::ReplacingSet outputs;

@@ -28,7 +28,7 @@ struct ModelSetting {
 // Why the program would refuse `deck` for these observations (its checks of
 // the parameters and of the boundaries, with the observation points in the
 // domain), or nothing.
-std::optional<std::string> refusal(const RunInput &deck, const ModelSetting &setting,
+[[nodiscard]] std::optional<std::string> refusal(const RunInput &deck, const ModelSetting &setting,
                                    std::span<const Observation> observations);
 
 // The concentration at every observation into out (out.size() ==

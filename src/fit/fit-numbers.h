@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "job/result-file-reading.h"
+#include "recordio/number-text.h"
 
 namespace kolvex::fit {
 
@@ -28,15 +29,7 @@ inline std::string roundedText(double value, int digits = 6) {
   return buffer;
 }
 
-// A finite number written in full in the C locale ("2.5e-3", "+4"); nothing
-// for "", "4.2x", "inf" or "nan".
-inline std::optional<double> numberOf(std::string_view text) {
-  double value = 0;
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
+// A number as every command line and file takes it (recordio/number-text.h).
+using kolvex::finiteNumber;
 
 }  // namespace kolvex::fit

@@ -28,7 +28,8 @@ FitOptions parseFitOptions(std::span<const std::string_view> arguments) {
            if (r.name == request->name) return "--fit " + r.name + " is given twice";
          options.fits.push_back(*request);
          return std::string{};
-       }},
+       },
+       true},
       job::flagOption("--evaluate", options.evaluate),
       {"--scale", "log or linear",
        [&](std::string_view v) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "fit/fit-numbers.h"
+#include "job/job-error.h"
 #include "plot/svg-document.h"
 
 namespace kolvex::fit {
@@ -165,7 +166,7 @@ std::string fittedDeckText(const std::string &deckText, const RunInput &fitted) 
       std::size_t b = line.find_first_not_of(" \t");
       std::size_t e = b == std::string::npos ? b : line.find_first_of(" \t,/\r\n", b);
       if (b == std::string::npos || e == b)
-        throw std::runtime_error("line " + std::to_string(number) + " of the deck holds no value to replace");
+        throw job::UserError("line " + std::to_string(number) + " of the deck holds no value to replace");
       if (e == std::string::npos) e = line.size();
       line.replace(b, e - b, shortestText(it->second));
     }

@@ -28,7 +28,7 @@ std::string parametersCsv(const FitProblem &problem, const FitResult &result);
 // The deck's text with the fitted values in place of the deck's (V on line
 // 2 to GAMMA on line 16, the rest of each line kept), written with the
 // shortest digits that read back to the same double. Throws
-// std::runtime_error when the deck is not laid out one value per line.
+// job::UserError when the deck is not laid out one value per line.
 std::string fittedDeckText(const std::string &deckText, const RunInput &fitted);
 
 // Per well the observations and the fitted curve over time (non-detects as

@@ -5,27 +5,36 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "driver/deck-values.h"
 #include "fit/fit-numbers.h"
+#include "job/job-error.h"
 #include "job/job-deck.h"
 
 namespace kolvex::fit {
 
 namespace {
 
-bool positiveKind(std::string_view name) {
-  return name == "V" || name == "ALPHAL" || name == "ALPHATH" || name == "ALPHATV" || name == "R" ||
-         name == "W" || name == "CO";
+DeckSign signOf(std::string_view name) {
+  const DeckValue *value = findDeckValue(name);
+  return value ? value->sign : DeckSign::kAny;
 }
 
-bool needsBounds(std::string_view name) { return name == "DE" || name == "LAMBDA" || name == "GAMMA"; }
+bool positiveKind(std::string_view name) { return signOf(name) == DeckSign::kPositive; }
+
+// A value that may be 0 cannot be kept positive by a logarithm.
+bool needsBounds(std::string_view name) { return signOf(name) == DeckSign::kZeroOrMore; }
 
 double logistic(double u) { return u >= 0 ? 1 / (1 + std::exp(-u)) : std::exp(u) / (1 + std::exp(u)); }
 
 }  // namespace
 
 const std::vector<std::string_view> &fitNames() {
-  static const std::vector<std::string_view> names{"V", "ALPHAL", "ALPHATH", "ALPHATV", "DE", "LAMBDA",
-                                                   "R", "W",      "Z1",      "Z2",      "CO", "GAMMA"};
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> fitted;
+    for (const DeckValue &value : kDeckValues)
+      if (value.fitted) fitted.push_back(value.name);
+    return fitted;
+  }();
   return names;
 }
 
@@ -84,11 +93,9 @@ std::optional<FitRequest> parseFitRequest(std::string_view text, std::string &er
   FitRequest request;
   const std::size_t equals = text.find('=');
   request.name = std::string{text.substr(0, equals)};
-  bool known = false;
-  for (std::string_view name : fitNames()) known = known || name == request.name;
-  if (!known) {
-    error = "--fit takes a deck value (V, ALPHAL, ALPHATH, ALPHATV, DE, LAMBDA, R, W, Z1, Z2, CO, GAMMA), not \"" +
-            request.name + "\"";
+  const DeckValue *known = findDeckValue(request.name);
+  if (!known || !known->fitted) {
+    error = "--fit takes a deck value (" + deckValueNames(&DeckValue::fitted) + "), not \"" + request.name + "\"";
     return std::nullopt;
   }
   if (equals != std::string_view::npos) {
@@ -96,8 +103,8 @@ std::optional<FitRequest> parseFitRequest(std::string_view text, std::string &er
     const std::size_t colon = range.find(':');
     std::optional<double> low, high;
     if (colon != std::string_view::npos) {
-      low = numberOf(range.substr(0, colon));
-      high = numberOf(range.substr(colon + 1));
+      low = finiteNumber(range.substr(0, colon));
+      high = finiteNumber(range.substr(colon + 1));
     }
     if (!low || !high) {
       error = "--fit " + request.name + "=LOW:HIGH takes two numbers, not \"" + std::string{range} + "\"";
@@ -127,7 +134,7 @@ std::vector<FitValue> fitValuesOf(const std::vector<FitRequest> &requests, const
   std::vector<FitValue> values;
   for (const FitRequest &request : requests) {
     for (const FitValue &v : values)
-      if (v.name == request.name) throw std::invalid_argument("--fit " + request.name + " is given twice");
+      if (v.name == request.name) throw job::UserError("--fit " + request.name + " is given twice");
     FitValue value;
     value.name = request.name;
     value.low = request.low;
@@ -135,13 +142,13 @@ std::vector<FitValue> fitValuesOf(const std::vector<FitRequest> &requests, const
     value.start = deckValue(deck, request.name);
     if (value.low) {
       if (!(value.start > *value.low && value.start < *value.high))
-        throw std::invalid_argument("the deck's " + value.name + " = " + shortestText(value.start) +
+        throw job::UserError("the deck's " + value.name + " = " + shortestText(value.start) +
                                     " lies outside --fit " + value.name + "=" + shortestText(*value.low) + ":" +
                                     shortestText(*value.high) + " (it must lie strictly inside)");
       value.transform = positiveKind(value.name) && *value.low > 0 ? Transform::kLogBounded : Transform::kBounded;
     } else if (positiveKind(value.name)) {
       if (!(value.start > 0))
-        throw std::invalid_argument("the deck's " + value.name + " = " + shortestText(value.start) +
+        throw job::UserError("the deck's " + value.name + " = " + shortestText(value.start) +
                                     " must be > 0 to be fitted without bounds");
       value.transform = Transform::kLog;
     }

@@ -40,14 +40,14 @@ struct FitRequest {
   std::string name;
   std::optional<double> low, high;
 };
-std::optional<FitRequest> parseFitRequest(std::string_view text, std::string &error);
+[[nodiscard]] std::optional<FitRequest> parseFitRequest(std::string_view text, std::string &error);
 
 // The value named `name` in the deck.
 double &deckValue(RunInput &deck, std::string_view name);
 double deckValue(const RunInput &deck, std::string_view name);
 
 // The values to fit from the requests and the deck's starts. Throws
-// std::invalid_argument for a start outside its bounds or a value that its
+// job::UserError for a start outside its bounds or a value that its
 // transform cannot take (a log-transformed value <= 0).
 std::vector<FitValue> fitValuesOf(const std::vector<FitRequest> &requests, const RunInput &deck);
 

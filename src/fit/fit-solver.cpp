@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "fit/fit-numbers.h"
+#include "job/job-error.h"
 
 namespace kolvex::fit {
 
@@ -195,10 +196,10 @@ double residualOf(const Observation &o, double simulated, Scale scale, double CO
 FitResult runFit(const FitProblem &problem) {
   const std::size_t p = problem.values.size(), n = problem.observations.size();
   if (n < p)
-    throw std::invalid_argument("only " + std::to_string(n) + " observations for " + std::to_string(p) +
+    throw job::UserError("only " + std::to_string(n) + " observations for " + std::to_string(p) +
                                 " fitted values: a fit needs at least as many observations as values");
   if (std::optional<std::string> why = refusal(problem.deck, problem.setting, problem.observations))
-    throw std::invalid_argument("the program refuses the deck (" + *why + ")");
+    throw job::UserError("the program refuses the deck (" + *why + ")");
   FitResult result;
   result.n = n;
   for (const Observation &o : problem.observations) result.censored += o.censored ? 1 : 0;
@@ -253,7 +254,7 @@ FitResult runFit(const FitProblem &problem) {
   // The statistics at the best point.
   std::vector<double> r(n), J(n * p);
   if (!evaluator(best.data(), r.data(), J.data(), &result.floored, true))
-    throw std::invalid_argument("the model cannot be evaluated at the best values");
+    throw job::UserError("the model cannot be evaluated at the best values");
   result.evaluations = evaluator.evaluations;
   result.fitted = deckWith(problem.deck, problem.values, best);
   result.simulated.resize(n);

@@ -61,7 +61,7 @@ struct FitResult {
   std::vector<std::string> notes;     // what could not be computed, and why
 };
 
-// Throws std::invalid_argument when the deck as given is refused, or when
+// Throws job::UserError when the deck as given is refused, or when
 // there are fewer observations than fitted values.
 FitResult runFit(const FitProblem &problem);
 

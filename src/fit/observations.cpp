@@ -10,76 +10,20 @@
 #include <sstream>
 
 #include "fit/fit-numbers.h"
+#include "job/csv-reader.h"
 
 namespace kolvex::fit {
 
-namespace {
-
-struct Field {
-  std::string text;
-  std::size_t column = 0;  // 1-based byte column where the field starts
-};
-
-std::string trimmed(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r')) --e;
-  return std::string{text.substr(b, e - b)};
-}
-
-// Splits a line at commas; a field in double quotes may hold commas.
-std::vector<Field> fieldsOf(std::string_view line) {
-  std::vector<Field> fields;
-  std::size_t i = 0;
-  while (true) {
-    Field field;
-    field.column = i + 1;
-    std::string text;
-    bool quoted = false;
-    while (i < line.size() && (quoted || line[i] != ',')) {
-      if (line[i] == '"') {
-        if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-          text += '"';
-          ++i;
-        } else {
-          quoted = !quoted;
-        }
-      } else {
-        text += line[i];
-      }
-      ++i;
-    }
-    field.text = trimmed(text);
-    fields.push_back(std::move(field));
-    if (i >= line.size()) break;
-    ++i;  // the comma
-  }
-  return fields;
-}
-
-}  // namespace
-
 std::vector<Observation> parseObservations(const std::string &text, const std::string &label) {
   auto fail = [&](std::size_t line, std::size_t column, const std::string &what) -> ObservationError {
-    return ObservationError(label + ", line " + std::to_string(line) +
-                            (column ? ", column " + std::to_string(column) : std::string{}) + ": " + what);
+    return ObservationError(job::csvMessage(label, line, column, what));
   };
-  std::istringstream in(text);
-  std::string line;
-  std::size_t lineNumber = 0;
-  // The header: the first line that is not blank.
-  std::vector<Field> header;
-  while (std::getline(in, line)) {
-    ++lineNumber;
-    if (!trimmed(line).empty()) {
-      header = fieldsOf(line);
-      break;
-    }
-  }
-  if (header.empty()) throw fail(lineNumber ? lineNumber : 1, 0, "no header line (well,x,y,z,time,concentration)");
+  const std::vector<job::CsvRow> rows = job::readCsv(text, label);
+  if (rows.empty()) throw fail(1, 1, "no header line (well,x,y,z,time,concentration)");
   const std::array<std::string, 7> names{"well", "x", "y", "z", "time", "concentration", "weight"};
   std::array<std::optional<std::size_t>, 7> at{};
-  const std::size_t headerLine = lineNumber;
+  const std::vector<job::CsvField> &header = rows.front().fields;
+  const std::size_t headerLine = rows.front().line;
   for (std::size_t c = 0; c < header.size(); ++c) {
     std::string name = header[c].text;
     for (char &ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -90,58 +34,52 @@ std::vector<Observation> parseObservations(const std::string &text, const std::s
     }
   }
   for (std::size_t k = 0; k + 1 < names.size(); ++k)
-    if (!at[k]) throw fail(headerLine, 0, "the header names no column \"" + names[k] + "\" (it needs well,x,y,z,time,concentration)");
+    if (!at[k]) throw fail(headerLine, 1, "the header names no column \"" + names[k] + "\" (it needs well,x,y,z,time,concentration)");
 
   std::vector<Observation> observations;
   std::map<std::string, std::size_t> wellIndex;
   std::vector<std::array<double, 3>> wellPlace;
   std::vector<std::size_t> wellLine;
-  while (std::getline(in, line)) {
-    ++lineNumber;
-    if (trimmed(line).empty()) continue;
-    const std::vector<Field> fields = fieldsOf(line);
-    auto field = [&](std::size_t k) -> const Field & {
-      const std::size_t c = *at[k];
-      if (c >= fields.size())
-        throw fail(lineNumber, 0, "the line has " + std::to_string(fields.size()) + " fields, but the column \"" +
-                                      names[k] + "\" is field " + std::to_string(c + 1));
-      return fields[c];
-    };
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<job::CsvField> &fields = rows[r].fields;
+    // The reader gives every row as many fields as the header.
+    auto field = [&](std::size_t k) -> const job::CsvField & { return fields[*at[k]]; };
     auto number = [&](std::size_t k) {
-      const Field &f = field(k);
-      std::optional<double> v = numberOf(f.text);
-      if (!v) throw fail(lineNumber, f.column, names[k] + " \"" + f.text + "\" is not a number");
+      const job::CsvField &f = field(k);
+      std::optional<double> v = finiteNumber(f.text);
+      if (!v) throw fail(f.line, f.column, names[k] + " \"" + f.text + "\" is not a number");
       return *v;
     };
     Observation o;
+    const std::size_t lineNumber = rows[r].line;
     o.line = lineNumber;
     o.well = field(0).text;
-    if (o.well.empty()) throw fail(lineNumber, field(0).column, "the well has no name");
+    if (o.well.empty()) throw fail(field(0).line, field(0).column, "the well has no name");
     o.x = number(1);
     o.y = number(2);
     o.z = number(3);
     o.time = number(4);
-    if (!(o.time > 0)) throw fail(lineNumber, field(4).column, "the time " + field(4).text + " must be > 0");
-    const Field &c = field(5);
+    if (!(o.time > 0)) throw fail(field(4).line, field(4).column, "the time " + field(4).text + " must be > 0");
+    const job::CsvField &c = field(5);
     std::string_view concentration = c.text;
     if (!concentration.empty() && concentration.front() == '<') {
       o.censored = true;
       concentration.remove_prefix(1);
       while (!concentration.empty() && concentration.front() == ' ') concentration.remove_prefix(1);
     }
-    std::optional<double> value = numberOf(concentration);
-    if (!value) throw fail(lineNumber, c.column, "the concentration \"" + c.text + "\" is not a number (nor <DL)");
+    std::optional<double> value = finiteNumber(concentration);
+    if (!value) throw fail(c.line, c.column, "the concentration \"" + c.text + "\" is not a number (nor <DL)");
     o.value = *value;
-    if (o.value < 0) throw fail(lineNumber, c.column, "the concentration " + c.text + " is negative");
+    if (o.value < 0) throw fail(c.line, c.column, "the concentration " + c.text + " is negative");
     if (o.censored && !(o.value > 0))
-      throw fail(lineNumber, c.column, "the detection limit of " + c.text + " must be > 0");
+      throw fail(c.line, c.column, "the detection limit of " + c.text + " must be > 0");
     if (!o.censored && o.value == 0)
-      throw fail(lineNumber, c.column, "an observed 0 has no logarithm: write a non-detect as <DL, e.g. <0.001");
+      throw fail(c.line, c.column, "an observed 0 has no logarithm: write a non-detect as <DL, e.g. <0.001");
     if (at[6]) {
-      const Field &f = field(6);
+      const job::CsvField &f = field(6);
       if (!f.text.empty()) {
         o.weight = number(6);
-        if (!(o.weight > 0)) throw fail(lineNumber, f.column, "the weight " + f.text + " must be > 0");
+        if (!(o.weight > 0)) throw fail(f.line, f.column, "the weight " + f.text + " must be > 0");
       }
     }
     auto [it, added] = wellIndex.try_emplace(o.well, wellPlace.size());
@@ -153,14 +91,14 @@ std::vector<Observation> parseObservations(const std::string &text, const std::s
       for (std::size_t k = 0; k < 3; ++k) {
         const double v = k == 0 ? o.x : k == 1 ? o.y : o.z;
         if (v != p[k])
-          throw fail(lineNumber, field(1 + k).column,
+          throw fail(field(1 + k).line, field(1 + k).column,
                      "the well " + o.well + " moves: its " + names[1 + k] + " was " + shortestText(p[k]) +
                          " on line " + std::to_string(wellLine[it->second]));
       }
     }
     observations.push_back(std::move(o));
   }
-  if (observations.empty()) throw fail(lineNumber, 0, "no observations after the header");
+  if (observations.empty()) throw fail(headerLine, 1, "no observations after the header");
   return observations;
 }
 

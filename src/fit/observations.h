@@ -6,8 +6,10 @@
 //   MW-1,50,0,2.5,100,0.0123,1
 //   MW-1,50,0,2.5,200,<0.005,1      a non-detect: below the detection limit 0.005
 //
-// Every refusal is an ObservationError naming the file, line and column:
-//   "site.csv, line 4, column 18: \"0.0x1\" is not a number"
+// The file is read by the companions' CSV reader (job/csv-reader.h): a
+// byte-order mark, quoted fields and headers, CR LF are all taken. Every
+// refusal is an ObservationError naming the file, line and column:
+//   "site.csv:4:18: x \"0.0x1\" is not a number"
 #pragma once
 
 #include <filesystem>
@@ -15,12 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "job/job-error.h"
+
 namespace kolvex::fit {
 
-class ObservationError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using ObservationError = job::UserError;
 
 struct Observation {
   std::string well;

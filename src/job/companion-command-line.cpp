@@ -1,6 +1,7 @@
 // Parsing a companion program's command line.
 #include "job/companion-command-line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "driver/command-line.h"
 #include "driver/run-notes.h"
+#include "recordio/number-text.h"
 
 namespace kolvex::job {
 
@@ -19,7 +21,7 @@ namespace {
 // blank, cannot name a job it wrote.
 constexpr std::size_t kJobIdLength = 80;
 
-std::string jobIdError(std::string_view id) {
+[[nodiscard]] std::string jobIdError(std::string_view id) {
   if (id.size() > kJobIdLength)
     return "a JOBID has at most 80 characters; this one has " + std::to_string(id.size());
   if (id.size() == kJobIdLength && id.find(' ') == std::string_view::npos)
@@ -42,6 +44,7 @@ CompanionCommandLine parseCompanionCommandLine(std::span<const std::string_view>
     return line;
   };
   bool options = true;
+  std::vector<const CompanionOption *> given;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view a = arguments[i];
     if (options && a == "--") {
@@ -68,6 +71,9 @@ CompanionCommandLine parseCompanionCommandLine(std::span<const std::string_view>
         if (option) break;
       }
       if (!option) return usageError("unknown option \"" + std::string{a} + "\"");
+      if (!option->repeats && std::find(given.begin(), given.end(), option) != given.end())
+        return usageError(std::string{option->name} + " is given twice");
+      given.push_back(option);
       if (missing) return usageError(std::string{option->name} + " needs " + std::string{option->needs});
       if (std::string error = option->take(value); !error.empty()) return usageError(std::move(error));
     } else if (!syntax.manyJobs && !line.JOBIDs.empty()) {
@@ -140,11 +146,21 @@ CompanionOption flagOption(std::string_view name, bool &set) {
           }};
 }
 
+CompanionOption thresholdOption(std::optional<double> &threshold) {
+  return {"--threshold", "a concentration", [&threshold](std::string_view value) {
+            if (threshold) return std::string{"--threshold is given twice"};
+            threshold = thresholdOf(value);
+            if (threshold) return std::string{};
+            if (subnormalThreshold(value))
+              return "--threshold " + std::string{value} +
+                     " is below the smallest normal concentration, 2.2250738585072014e-308: no panel can show it";
+            return "--threshold takes a concentration above 0 such as 0.01, not \"" + std::string{value} + "\"";
+          }};
+}
+
 std::optional<double> thresholdOf(std::string_view text) {
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (!std::isfinite(value) || !(value >= std::numeric_limits<double>::min())) return std::nullopt;
+  const std::optional<double> value = finiteNumber(text);
+  if (!value || !(*value >= std::numeric_limits<double>::min())) return std::nullopt;
   return value;
 }
 

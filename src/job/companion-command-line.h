@@ -32,11 +32,14 @@ namespace kolvex::job {
 // One option of a program. `needs` is empty for a flag; for an option with a
 // value it says what the value is, for the error when it is missing
 // ("--length-unit needs a unit"). `take` gets the value (empty for a flag)
-// and returns the usage error, or an empty string when it took it.
+// and returns the usage error, or an empty string when it took it. An
+// option is given once ("--threshold is given twice" is a usage error)
+// unless it `repeats`, as the fit's --fit NAME does, one per value.
 struct CompanionOption {
   std::string_view name;
   std::string_view needs;
   std::function<std::string(std::string_view value)> take;
+  bool repeats = false;
 };
 
 struct CompanionSyntax {
@@ -64,7 +67,8 @@ struct CompanionCommandLine {
 // The arguments after the program's name. The first of --help (-h) and
 // --version decides the action, and then no JOBID is needed; a usage error
 // anywhere on the line still wins. Usage errors: an unknown option; an
-// option's missing or refused value; no JOBID; a second one where the
+// option given twice that does not repeat; an option's missing or refused
+// value; no JOBID; a second one where the
 // program takes one; a JOBID longer than the main program's 80 characters,
 // one of exactly 80 without a blank (the main program's base name of it is
 // empty), or one holding a line end.
@@ -92,7 +96,7 @@ std::string usageErrorText(std::string_view program, std::string_view error,
 // them: the usage error, or "" when `domain` took it.
 // --y-domain=none removes the settings file's walls. A second one of either
 // is a usage error.
-std::string takeDomainOption(std::string_view option, std::string_view value, DomainChoice &domain);
+[[nodiscard]] std::string takeDomainOption(std::string_view option, std::string_view value, DomainChoice &domain);
 
 // --settings FILE: the job's settings file instead of the one its run used
 // (or JOBID.toml).
@@ -113,6 +117,11 @@ std::optional<double> thresholdOf(std::string_view text);
 // Whether `text` is a number above 0 below the smallest normal double
 // ("5e-324", "1e-310"), the threshold a usage message explains apart.
 bool subnormalThreshold(std::string_view text);
+// The --threshold option of the report, the plot and the study, one
+// definition for all: "--threshold 0.01" sets `threshold`; "--threshold 0"
+// is the usage error
+//   --threshold takes a concentration above 0 such as 0.01, not "0"
+CompanionOption thresholdOption(std::optional<double> &threshold);
 
 // The --version text: "kolvex5i-plot 1.2.0\n", the version set once for the
 // project.

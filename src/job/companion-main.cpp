@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "driver/run.h"
 #include "job/companion-process.h"
@@ -15,8 +16,12 @@ int companionFailure(std::string_view program, const std::string &message) {
   return 1;
 }
 
-int runCompanion(std::string_view program, CompanionCommandLine::Action action, std::string_view usageError,
-                 const std::string &helpText, unsigned threads, const std::function<int()> &work) {
+namespace {
+
+// The answer to --help, --version or a usage error, or nothing for a line
+// to run.
+std::optional<int> answered(std::string_view program, CompanionCommandLine::Action action,
+                            std::string_view usageError, const std::string &helpText) {
   using Action = CompanionCommandLine::Action;
   switch (action) {
     case Action::kHelp:
@@ -31,9 +36,10 @@ int runCompanion(std::string_view program, CompanionCommandLine::Action action, 
     case Action::kRun:
       break;
   }
-  // The model's values have the run's bits: the same flush-to-zero mode.
-  setRunFloatingPointMode();
-  limitWorkers(threads);
+  return std::nullopt;
+}
+
+int worked(std::string_view program, const std::function<int()> &work) {
   int status = 1;
   try {
     status = work();
@@ -41,6 +47,23 @@ int runCompanion(std::string_view program, CompanionCommandLine::Action action, 
     status = companionFailure(program, error.what());
   }
   return finishStandardOutput(status);
+}
+
+}  // namespace
+
+int runCompanion(std::string_view program, CompanionCommandLine::Action action, std::string_view usageError,
+                 const std::string &helpText, unsigned threads, const std::function<int()> &work) {
+  if (std::optional<int> status = answered(program, action, usageError, helpText)) return *status;
+  // The model's values have the run's bits: the same flush-to-zero mode.
+  setRunFloatingPointMode();
+  limitWorkers(threads);
+  return worked(program, work);
+}
+
+int runCompanion(std::string_view program, CompanionCommandLine::Action action, std::string_view usageError,
+                 const std::string &helpText, const std::function<int()> &work) {
+  if (std::optional<int> status = answered(program, action, usageError, helpText)) return *status;
+  return worked(program, work);
 }
 
 void addEvaluationOptions(std::vector<CompanionOption> &table, EvaluationOptions &options) {

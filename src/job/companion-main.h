@@ -1,10 +1,10 @@
-// The end of the command line shared by the companions that evaluate the
-// model (calibration, Monte Carlo): --help and --version on standard
-// output, a usage error on standard error with exit status 2, and the
-// program's work in the run's floating-point mode on at most `threads`
-// workers, any error it throws (a job that does not read, an output that
-// cannot be written, bad input) one line on standard error with exit
-// status 1.
+// The end of the command line shared by every companion: --help and
+// --version on standard output, a usage error on standard error with exit
+// status 2, and the program's work, any error it throws (a job that does
+// not read, an output that cannot be written, bad input) one line on
+// standard error with exit status 1. The companions that evaluate the model
+// (calibration, Monte Carlo) work in the run's floating-point mode on at
+// most `threads` workers.
 #pragma once
 
 #include <charconv>
@@ -20,6 +20,12 @@ namespace kolvex::job {
 
 int runCompanion(std::string_view program, CompanionCommandLine::Action action, std::string_view usageError,
                  const std::string &helpText, unsigned threads, const std::function<int()> &work);
+
+// The same for a companion that reads a finished job and evaluates nothing
+// on workers (plot, export, report): the floating-point mode is left as the
+// process starts, and the work sets the run's mode itself where it needs it.
+int runCompanion(std::string_view program, CompanionCommandLine::Action action, std::string_view usageError,
+                 const std::string &helpText, const std::function<int()> &work);
 
 // "<program>: <message>" on standard error; returns 1.
 int companionFailure(std::string_view program, const std::string &message);
@@ -53,6 +59,6 @@ struct EvaluationOptions {
 };
 void addEvaluationOptions(std::vector<CompanionOption> &table, EvaluationOptions &options);
 // "--accurate and --gauss-rule exclude each other", or "".
-std::string evaluationConflict(const EvaluationOptions &options);
+[[nodiscard]] std::string evaluationConflict(const EvaluationOptions &options);
 
 }  // namespace kolvex::job

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 
+#include "driver/deck-values.h"
 #include "driver/run-notes.h"
 #include "job/result-file-reading.h"
 #include "output/breakthrough-curves.h"
@@ -84,31 +85,6 @@ std::string exactFloat(float value) {
   return exact(value);
 }
 
-struct ListedValue {
-  std::size_t line;
-  const char *name;
-  double RunInput::*real;           // or
-  std::int32_t RunInput::*integer;  // (an I4 field)
-};
-
-constexpr ListedValue kListed[]{
-    {20, "V", &RunInput::V, nullptr},
-    {21, "ALPHAL", &RunInput::ALPHAL, nullptr},
-    {22, "ALPHATH", &RunInput::ALPHATH, nullptr},
-    {23, "ALPHATV", &RunInput::ALPHATV, nullptr},
-    {24, "DE", &RunInput::DE, nullptr},
-    {25, "THICK", &RunInput::THICK, nullptr},
-    {29, "LAMBDA", &RunInput::LAMBDA, nullptr},
-    {30, "R", &RunInput::R, nullptr},
-    {34, "NGAUSS", nullptr, &RunInput::NGAUSS},
-    {35, "NTERMS", nullptr, &RunInput::NTERMS},
-    {39, "W", &RunInput::W, nullptr},
-    {40, "Z1", &RunInput::Z1, nullptr},
-    {41, "Z2", &RunInput::Z2, nullptr},
-    {46, "CO", &RunInput::CO, nullptr},
-    {47, "GAMMA", &RunInput::GAMMA, nullptr},
-};
-
 [[noreturn]] void notThisRun(const fs::path &path, std::size_t line, const std::string &what) {
   failAt(path, line, what + ": the file is not of this deck's run");
 }
@@ -134,18 +110,19 @@ double withoutRule(const RunValues &run, double x, double y, double z, double T,
 void checkListingEcho(const fs::path &listingPath, const fs::path &deckPath, const RunInput &deck) {
   LineReader file{listingPath};
   std::string line;
-  for (const ListedValue &listed : kListed) {
-    while (file.number() < listed.line) {
+  for (const DeckValue &listed : kDeckValues) {
+    if (listed.listingLine == 0) continue;
+    while (file.number() < listed.listingLine) {
       if (!file.next(line)) {
         failAt(listingPath, file.number() + 1,
-               std::string{"missing: the listing ends before "} + listed.name +
+               std::string{"missing: the listing ends before "} + std::string{listed.name} +
                    ": it is of a run that its checks stopped, not of this deck");
       }
     }
-    const std::string want = listed.real ? e123(deck.*listed.real) : listedInteger(deck.*listed.integer);
+    const std::string want = listed.real ? e123(deck.*listed.real) : listedInteger(deck.*listed.count);
     const std::string got = line.size() == kListedColumn + want.size() ? line.substr(kListedColumn) : line;
     if (got != want) {
-      failAt(listingPath, listed.line,
+      failAt(listingPath, listed.listingLine,
              std::string{listed.name} + " is listed as " + trimmed(got) + ", but " + fileLabel(deckPath) +
                  " gives " + trimmed(want) + ": the results are of another deck");
     }

@@ -6,8 +6,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "driver/deck-values.h"
 #include "driver/input-checks.h"
 #include "driver/job-files.h"
+#include "driver/run-notes.h"
 #include "recordio/termination.h"
 #include "recordio/unit.h"
 
@@ -36,8 +38,15 @@ std::string errorNote(int number) {
 
 RunInput readJobDeck(const fs::path &deckPath) {
   if (!fs::is_regular_file(deckPath)) {
-    throw JobError(fileLabel(deckPath) +
-                   ": no such file (the job's deck, which says what the job computed)");
+    // A deck named with its extension (plume.INP.INP): the main program's
+    // note on it, in the companions' words.
+    std::string hint;
+    const std::string path = deckPath.string();
+    if (path.ends_with(".INP")) {
+      if (std::optional<std::string> jobId = jobIdWithoutExtension(std::string_view{path}.substr(0, path.size() - 4)))
+        hint = " (give the JOBID without .INP: " + *jobId + ")";
+    }
+    throw JobError(fileLabel(deckPath) + ": no such file (the job's deck, which says what the job computed)" + hint);
   }
   RunInput input;
   InputFile deck;
@@ -66,20 +75,9 @@ void checkJobDeck(const fs::path &deckPath, const RunInput &deck, const Domain &
 }
 
 double &namedDeckValue(RunInput &deck, std::string_view name) {
-  if (name == "V") return deck.V;
-  if (name == "ALPHAL") return deck.ALPHAL;
-  if (name == "ALPHATH") return deck.ALPHATH;
-  if (name == "ALPHATV") return deck.ALPHATV;
-  if (name == "DE") return deck.DE;
-  if (name == "LAMBDA") return deck.LAMBDA;
-  if (name == "R") return deck.R;
-  if (name == "W") return deck.W;
-  if (name == "Z1") return deck.Z1;
-  if (name == "Z2") return deck.Z2;
-  if (name == "CO") return deck.CO;
-  if (name == "GAMMA") return deck.GAMMA;
-  if (name == "THICK") return deck.THICK;
-  throw std::invalid_argument("no deck value " + std::string{name});
+  const DeckValue *value = findDeckValue(name);
+  if (!value || !(value->fitted || value->varied)) throw std::invalid_argument("no deck value " + std::string{name});
+  return deck.*(value->real);
 }
 
 }  // namespace kolvex::job

@@ -12,8 +12,12 @@
 
 namespace kolvex::job {
 
-// The deck through the program's own reader. A deck the program cannot read
-// is a JobError naming the line where the read failed:
+// The deck through the program's own reader. A missing deck is a JobError,
+// with the main program's hint when its JOBID ends in .INP:
+//   "plume.INP.INP: no such file (the job's deck, which says what the job
+//    computed) (give the JOBID without .INP: plume)"
+// A deck the program cannot read is a JobError naming the line where the
+// read failed:
 //   "plume.INP, line 7: the value cannot be read (run-time error 59:
 //    list-directed I/O syntax error)"
 //   "plume.INP, line 25: the deck ends here, but a read still needs values
@@ -28,9 +32,10 @@ RunInput readJobDeck(const std::filesystem::path &deckPath);
 //    it has no results"
 void checkJobDeck(const std::filesystem::path &deckPath, const RunInput &deck, const Domain &domain);
 
-// The deck value called `name`, one of those the calibration and the
-// studies vary: V, ALPHAL, ALPHATH, ALPHATV, DE, LAMBDA, R, W, Z1, Z2, CO,
-// GAMMA and THICK. Throws std::invalid_argument for another name.
+// The deck value called `name`, one of those the calibration fits or the
+// studies vary (driver/deck-values.h): V, ALPHAL, ALPHATH, ALPHATV, DE,
+// THICK, LAMBDA, R, W, Z1, Z2, CO and GAMMA. Throws std::invalid_argument
+// for another name.
 double &namedDeckValue(RunInput &deck, std::string_view name);
 
 }  // namespace kolvex::job

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "job/result-file-reading.h"
+#include "recordio/number-text.h"
 
 namespace kolvex::job {
 
@@ -41,11 +42,9 @@ std::optional<std::vector<double>> positionsAfter(std::string_view line, std::st
     std::string_view field = rest.substr(0, kPositionWidth);
     rest.remove_prefix(kPositionWidth);
     field.remove_prefix(std::min(field.find_first_not_of(' '), field.size()));
-    double value = 0;
-    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (field.empty() || error != std::errc{} || end != field.data() + field.size() || !std::isfinite(value))
-      return std::nullopt;
-    positions.push_back(value);
+    const std::optional<double> value = finiteNumber(field);
+    if (!value) return std::nullopt;
+    positions.push_back(*value);
   }
   return positions;
 }

@@ -17,6 +17,7 @@
 #include "job/job-definition.h"
 #include "job/job-domain.h"
 #include "job/result-file-reading.h"
+#include "recordio/number-text.h"
 
 namespace kolvex::job {
 
@@ -46,11 +47,7 @@ std::optional<double> parseResultField(std::string_view field) {
       number[sign - 1] != 'E') {
     number.insert(sign, "E");
   }
-  if (number[0] == '+') number.erase(0, 1);
-  double value = 0;
-  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error != std::errc{} || end != number.data() + number.size()) return std::nullopt;
-  return value;
+  return finiteNumber(number);
 }
 
 Curves readCurves(const fs::path &obsPath, const RunInput &deck, CurveChecks *checks,

@@ -23,7 +23,7 @@ enum class UnitKind {
 
 // The usage error of `unit`, given with `option`; "" when UDUNITS parses it
 // (exactly as given, blanks included) as a unit of `kind`.
-std::string unitProblem(std::string_view option, const std::string &unit, UnitKind kind);
+[[nodiscard]] std::string unitProblem(std::string_view option, const std::string &unit, UnitKind kind);
 
 // The metres in one `unit`, a length that unitProblem accepted: "m" -> 1,
 // "ft" -> 0.3048, "km" -> 1000, "US_survey_foot" -> 1200/3937.

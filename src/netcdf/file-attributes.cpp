@@ -2,33 +2,10 @@
 // deck and the listing give them.
 #include "netcdf/file-attributes.h"
 
+#include "driver/deck-values.h"
 #include "job/job-domain.h"
 
 namespace kolvex::netcdf {
-
-namespace {
-
-// The deck's scalar parameters in deck order; the lists (observation points,
-// distribution times) are the files' variables.
-struct DeckDouble {
-  const char *name;
-  double RunInput::*value;
-};
-constexpr DeckDouble kPhysical[]{
-    {"V", &RunInput::V},         {"ALPHAL", &RunInput::ALPHAL}, {"ALPHATH", &RunInput::ALPHATH},
-    {"ALPHATV", &RunInput::ALPHATV}, {"DE", &RunInput::DE},     {"THICK", &RunInput::THICK},
-    {"LAMBDA", &RunInput::LAMBDA}, {"R", &RunInput::R},
-};
-constexpr DeckDouble kSource[]{
-    {"W", &RunInput::W}, {"Z1", &RunInput::Z1}, {"Z2", &RunInput::Z2},
-    {"CO", &RunInput::CO}, {"GAMMA", &RunInput::GAMMA},
-    {"tMIN", &RunInput::tMIN}, {"tMAX", &RunInput::tMAX}, {"DELt", &RunInput::DELt},
-    {"XMIN", &RunInput::XMIN}, {"XMAX", &RunInput::XMAX}, {"DX", &RunInput::DX},
-    {"YMIN", &RunInput::YMIN}, {"YMAX", &RunInput::YMAX}, {"DY", &RunInput::DY},
-    {"ZMIN", &RunInput::ZMIN}, {"ZMAX", &RunInput::ZMAX}, {"DZ", &RunInput::DZ},
-};
-
-}  // namespace
 
 std::string deckTitle(const RunInput &deck) {
   std::string title = deck.TITLE;
@@ -64,10 +41,16 @@ std::vector<Attribute> fileAttributes(std::string_view program, const RunInput &
                       T + ", DE in " + L + "2/" + T + ", LAMBDA and GAMMA in 1/" + T +
                       "). The deck's parameters are the attributes named as in the deck."},
   };
-  for (const DeckDouble &p : kPhysical) attributes.push_back({p.name, deck.*(p.value)});
-  attributes.push_back({"NGAUSS", static_cast<int>(deck.NGAUSS)});
-  attributes.push_back({"NTERMS", static_cast<int>(deck.NTERMS)});
-  for (const DeckDouble &p : kSource) attributes.push_back({p.name, deck.*(p.value)});
+  // The deck's single values in deck order; the lists (observation points,
+  // distribution times) are the files' variables, so their counts are not
+  // repeated here.
+  for (const DeckValue &value : kDeckValues) {
+    if (value.listCount) continue;
+    if (value.real)
+      attributes.push_back({std::string{value.name}, deck.*(value.real)});
+    else
+      attributes.push_back({std::string{value.name}, static_cast<int>(deck.*(value.count))});
+  }
   // The domain is written even when unbounded: a reader then knows the
   // values are of the unbounded solution, not of a file that predates it.
   // THICK is among the deck's parameters already.

@@ -21,7 +21,7 @@ inline constexpr std::string_view kNominalStartDate = "1970-01-01";
 // 1583-01-01 to 9999-12-31 (the standard calendar is Julian before
 // 1582-10-15, where a date could mean two days), else what is wrong:
 // "2019-02-29" -> "2019-02-29 is no date: February 2019 has 28 days".
-std::string dateProblem(std::string_view text);
+[[nodiscard]] std::string dateProblem(std::string_view text);
 
 struct TimeAxis {
   std::string units;     // "days since 2019-06-01"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "job/companion-command-line.h"
+#include "job/companion-main.h"
 #include "job/companion-process.h"
 #include "job/unit-check.h"
 #include "job/job-results.h"
@@ -84,10 +85,6 @@ kolvex::job::CompanionOption unitOption(std::string_view name, std::string &fiel
 }
 
 
-void writeText(std::FILE *stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
-
 int plotJob(const std::string &jobId, const PictureOptions &options, const std::optional<std::string> &settings) {
   fs::path base{jobId};
   JobResults job = readJobResults(base, settings);
@@ -124,47 +121,14 @@ int main(int argc, char **argv) {
       unitOption("--time-unit", options.units.time, kolvex::job::UnitKind::kTime),
       unitOption("--concentration-unit", options.units.concentration, kolvex::job::UnitKind::kConcentration),
       {"--years", {}, [&](std::string_view) { options.years = true; return std::string{}; }},
-      {"--threshold", "a concentration",
-       [&](std::string_view value) {
-         options.threshold = kolvex::job::thresholdOf(value);
-         if (options.threshold) return std::string{};
-         if (kolvex::job::subnormalThreshold(value))
-           return "--threshold " + std::string{value} +
-                  " is below the smallest normal concentration, 2.2250738585072014e-308: no panel can show it";
-         return "--threshold takes a concentration above 0 such as 0.01, not \"" + std::string{value} + "\"";
-       }},
+      kolvex::job::thresholdOption(options.threshold),
   };
   const kolvex::job::CompanionSyntax syntax{table, false, [&] {
                                               return yearsProblem(options.years, options.units.time);
                                             }};
   const CompanionCommandLine line = kolvex::job::parseCompanionCommandLine(arguments, syntax);
-  switch (line.action) {
-    case CompanionCommandLine::Action::kHelp:
-      writeText(stdout, kHelp);
-      return kolvex::job::finishStandardOutput(0);
-    case CompanionCommandLine::Action::kVersion:
-      writeText(stdout, kolvex::job::companionVersionText(kProgram));
-      return kolvex::job::finishStandardOutput(0);
-    case CompanionCommandLine::Action::kUsageError:
-      writeText(stderr, kolvex::job::usageErrorText(kProgram, line.error, kHelp));
-      return 2;
-    case CompanionCommandLine::Action::kRun:
-      break;
-  }
   // An empty JOBID is a job too: the program then names its files ".INP",
   // ".OBS" and so on.
-  const std::string &jobId = line.JOBID;
-  try {
-    return kolvex::job::finishStandardOutput(plotJob(jobId, options, settings));
-  } catch (const JobError &error) {
-    std::string hint;
-    // A deck named with its extension: JOBID is the name without it.
-    if (jobId.size() > 4 && jobId.ends_with(".INP") && !fs::exists(jobId + ".INP"))
-      hint = " (give the JOBID without .INP: " + jobId.substr(0, jobId.size() - 4) + ")";
-    std::fprintf(stderr, "kolvex5i-plot: %s%s\n", error.what(), hint.c_str());
-    return 1;
-  } catch (const std::exception &error) {
-    std::fprintf(stderr, "kolvex5i-plot: %s\n", error.what());
-    return 1;
-  }
+  return kolvex::job::runCompanion(kProgram, line.action, line.error, std::string{kHelp},
+                                   [&] { return plotJob(line.JOBID, options, settings); });
 }

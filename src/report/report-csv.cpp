@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "driver/deck-values.h"
 #include "driver/job-files.h"
 #include "job/job-domain.h"
 #include "report/report-numbers.h"
@@ -24,17 +25,21 @@ std::string ruleField(const std::optional<RuleError> &rule) {
 // plane of a finite domain) and NGAUSS (the rule) among them; NTERMS, which
 // the program only lists, is left out. The evaluation and the domain are
 // named as the main program's options name them.
-constexpr std::string_view kDeckColumns =
-    ",V,ALPHAL,ALPHATH,ALPHATV,DE,THICK,LAMBDA,R,NGAUSS,W,Z1,Z2,CO,GAMMA,evaluation,z_domain,"
-    "y_domain_low,y_domain_high";
+bool deckColumn(const DeckValue &value) { return value.listingLine != 0 && !value.listedOnly; }
+
+std::string deckColumns() {
+  std::string columns;
+  for (const DeckValue &value : kDeckValues)
+    if (deckColumn(value)) columns += "," + std::string{value.name};
+  return columns + ",evaluation,z_domain,y_domain_low,y_domain_high";
+}
 
 std::string deckFields(const RunInput &deck, const JobRun &run) {
   std::string fields;
-  for (double value :
-       {deck.V, deck.ALPHAL, deck.ALPHATH, deck.ALPHATV, deck.DE, deck.THICK, deck.LAMBDA, deck.R})
-    fields += "," + shortest(value);
-  fields += "," + std::to_string(deck.NGAUSS);
-  for (double value : {deck.W, deck.Z1, deck.Z2, deck.CO, deck.GAMMA}) fields += "," + shortest(value);
+  for (const DeckValue &value : kDeckValues) {
+    if (!deckColumn(value)) continue;
+    fields += "," + (value.real ? shortest(deck.*(value.real)) : std::to_string(deck.*(value.count)));
+  }
   fields += run.evaluation == job::JobEvaluation::kAccurate ? ",accurate" : ",gauss-rule";
   fields += "," + job::zDomainName(run.domain.z);
   if (run.domain.walls)
@@ -48,7 +53,7 @@ std::string rowEnd(const JobReport &report, const std::optional<JobRun> &run) {
   return (run ? deckFields(report.deck, *run) : std::string{}) + "\n";
 }
 
-std::string headerEnd(bool withDeck) { return (withDeck ? std::string{kDeckColumns} : std::string{}) + "\n"; }
+std::string headerEnd(bool withDeck) { return (withDeck ? deckColumns() : std::string{}) + "\n"; }
 
 }  // namespace
 

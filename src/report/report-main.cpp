@@ -13,6 +13,7 @@
 
 #include "driver/run.h"
 #include "job/companion-command-line.h"
+#include "job/companion-main.h"
 #include "job/companion-process.h"
 #include "job/job-error.h"
 #include "report/job-report.h"
@@ -53,12 +54,6 @@ bool reportOne(const ReportOptions &options, const std::string &jobId, bool firs
     for (const std::string &warning : warnings)
       writeText(stderr, program + ": " + jobId + ": warning: " + warning + "\n");
     return true;
-  } catch (const kolvex::job::JobError &error) {
-    std::string hint;
-    // A deck named with its extension: JOBID is the name without it.
-    if (jobId.size() > 4 && jobId.ends_with(".INP") && !fs::exists(jobId + ".INP"))
-      hint = " (give the JOBID without .INP: " + jobId.substr(0, jobId.size() - 4) + ")";
-    writeText(stderr, program + ": " + jobId + ": " + error.what() + hint + "\n");
   } catch (const std::exception &error) {
     writeText(stderr, program + ": " + jobId + ": " + error.what() + "\n");
   }
@@ -72,32 +67,21 @@ int main(int argc, char **argv) {
   kolvex::job::startCompanion(kReportProgram);
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ReportOptions options = parseReportOptions(arguments);
-  const std::string program{kReportProgram};
-  switch (options.action) {
-    case ReportOptions::Action::kHelp:
-      writeText(stdout, reportHelpText());
-      return kolvex::job::finishStandardOutput(0);
-    case ReportOptions::Action::kVersion:
-      writeText(stdout, reportVersionText());
-      return kolvex::job::finishStandardOutput(0);
-    case ReportOptions::Action::kUsageError:
-      writeText(stderr, kolvex::job::usageErrorText(program, options.error, reportHelpText()));
-      return 2;
-    case ReportOptions::Action::kRun:
-      break;
-  }
-  // The rule's values must have the run's bits: the same flush-to-zero mode.
-  kolvex::setRunFloatingPointMode();
-  if (options.output == Output::kPointsCsv) writeText(stdout, pointsCsvHeader(options.withDeck));
-  if (options.output == Output::kDistributionsCsv)
-    writeText(stdout, distributionsCsvHeader(options.withDeck));
-  bool allRead = true;
-  bool first = true;
-  for (const std::string &jobId : options.jobIds) {
-    const bool read = reportOne(options, jobId, first);
-    first = first && !read;
-    allRead = allRead && read;
-  }
-  // A full disk behind standard output is a failure too.
-  return kolvex::job::finishStandardOutput(allRead ? 0 : 1);
+  return kolvex::job::runCompanion(kReportProgram, options.action, options.error, reportHelpText(), [&] {
+    // The rule's values must have the run's bits: the same flush-to-zero mode.
+    kolvex::setRunFloatingPointMode();
+    if (options.output == Output::kPointsCsv) writeText(stdout, pointsCsvHeader(options.withDeck));
+    if (options.output == Output::kDistributionsCsv)
+      writeText(stdout, distributionsCsvHeader(options.withDeck));
+    bool allRead = true;
+    bool first = true;
+    for (const std::string &jobId : options.jobIds) {
+      const bool read = reportOne(options, jobId, first);
+      first = first && !read;
+      allRead = allRead && read;
+    }
+    // A full disk behind standard output is a failure too (checked by the
+    // end of every companion).
+    return allRead ? 0 : 1;
+  });
 }

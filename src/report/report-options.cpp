@@ -24,12 +24,7 @@ ReportOptions parseReportOptions(std::span<const std::string_view> arguments) {
   bool haveTable = false;
   const job::CompanionOption table[]{
       job::settingsOption(options.settings),
-      {"--threshold", "a concentration",
-       [&](std::string_view value) {
-         options.threshold = job::thresholdOf(value);
-         if (options.threshold) return std::string{};
-         return "--threshold takes a concentration above 0 such as 0.01, not \"" + std::string{value} + "\"";
-       }},
+      job::thresholdOption(options.threshold),
       {"--csv", "points or distributions",
        [&](std::string_view value) {
          const std::optional<Output> output = tableOf(value);
@@ -39,7 +34,8 @@ ReportOptions parseReportOptions(std::span<const std::string_view> arguments) {
          options.output = *output;
          haveTable = true;
          return std::string{};
-       }},
+       },
+       true},
       {"--with-deck", {},
        [&](std::string_view) {
          options.withDeck = true;

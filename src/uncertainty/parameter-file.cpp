@@ -6,6 +6,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "driver/deck-values.h"
+#include "recordio/number-text.h"
+
 namespace kolvex::uncertainty {
 
 namespace {
@@ -24,10 +27,9 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
 }
 
 bool readNumber(std::string_view text, double &value) {
-  const char *end = text.data() + text.size();
-  const char *start = text.data() + (text.starts_with('+') ? 1 : 0);
-  auto [at, error] = std::from_chars(start, end, value);
-  return start != end && error == std::errc{} && at == end && std::isfinite(value);
+  const std::optional<double> number = finiteNumber(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 struct Shapes {
@@ -45,7 +47,7 @@ constexpr Shapes kShapes[] = {
 };
 
 // What is wrong with the numbers of a shape, or nothing.
-std::optional<std::string> checkDistribution(const Distribution &d) {
+[[nodiscard]] std::optional<std::string> checkDistribution(const Distribution &d) {
   switch (d.shape) {
     case Shape::kUniform:
     case Shape::kLogUniform:
@@ -69,6 +71,13 @@ std::optional<std::string> checkDistribution(const Distribution &d) {
 }
 
 }  // namespace
+
+bool isVariedName(std::string_view name) {
+  const DeckValue *value = findDeckValue(name);
+  return value && value->varied;
+}
+
+std::string variedNamesText() { return deckValueNames(&DeckValue::varied); }
 
 ParameterFileResult readParameterFile(std::string_view text, std::string_view fileName) {
   ParameterFileResult result;
@@ -112,9 +121,7 @@ ParameterFileResult readParameterFile(std::string_view text, std::string_view fi
       continue;
     }
     const std::string_view name = words[0];
-    if (std::find(std::begin(kVariedNames), std::end(kVariedNames), name) == std::end(kVariedNames))
-      return fail("unknown name \"" + std::string{name} +
-                  "\": V, ALPHAL, ALPHATH, ALPHATV, DE, LAMBDA, R, W, Z1, Z2, CO, GAMMA or THICK");
+    if (!isVariedName(name)) return fail("unknown name \"" + std::string{name} + "\": " + variedNamesText());
     if (indexOf(name)) return fail(std::string{name} + " is given twice");
     if (words.size() < 2) return fail("expected a distribution after " + std::string{name});
     const Shapes *shape = nullptr;

@@ -19,11 +19,12 @@
 
 namespace kolvex::uncertainty {
 
-// The deck values a study may vary, in the order of the sample's columns
-// when they are all varied.
-inline constexpr std::string_view kVariedNames[] = {"V", "ALPHAL", "ALPHATH", "ALPHATV", "DE",
-                                                    "LAMBDA", "R", "W", "Z1", "Z2", "CO", "GAMMA",
-                                                    "THICK"};
+// Whether a study may vary the deck value called `name` (the `varied`
+// entries of driver/deck-values.h): "THICK" yes, "NGAUSS" and "v" no.
+bool isVariedName(std::string_view name);
+
+// "V, ALPHAL, ALPHATH, ALPHATV, DE, THICK, LAMBDA, R, W, Z1, Z2, CO, GAMMA".
+std::string variedNamesText();
 
 struct ParameterFile {
   std::vector<std::string> names;          // in the file's order: the sample's columns
@@ -42,6 +43,6 @@ struct ParameterFileResult {
 // GSD <= 1, MODE outside [LOW, HIGH], RHO outside (-1, 1), a correlation of
 // a name not varied, of a name with itself or of a pair given twice, a
 // correlation matrix that is not positive definite, no varied value.
-ParameterFileResult readParameterFile(std::string_view text, std::string_view fileName);
+[[nodiscard]] ParameterFileResult readParameterFile(std::string_view text, std::string_view fileName);
 
 }  // namespace kolvex::uncertainty

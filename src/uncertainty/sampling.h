@@ -53,7 +53,7 @@ std::vector<std::uint32_t> sobolPoints(std::size_t dimension, std::size_t rows, 
 // scores are given the Pearson correlation 2 sin(pi rho / 6), which makes
 // their rank correlation rho. Returns what is wrong, e.g. a matrix that is
 // not positive definite, or nothing.
-std::optional<std::string> imposeRankCorrelations(Sample &sample,
+[[nodiscard]] std::optional<std::string> imposeRankCorrelations(Sample &sample,
                                                   const std::vector<RankCorrelation> &correlations,
                                                   std::uint64_t seed);
 
@@ -65,7 +65,7 @@ bool correlationsPositiveDefinite(const std::vector<RankCorrelation> &correlatio
 // then the correlations imposed. Errors as imposeRankCorrelations, and
 // Sobol sampling with correlations or with more than kSobolDimensions
 // variables.
-std::optional<std::string> drawSample(Sample &sample, Sampling sampling, std::uint64_t seed,
+[[nodiscard]] std::optional<std::string> drawSample(Sample &sample, Sampling sampling, std::uint64_t seed,
                                       const std::vector<Distribution> &distributions,
                                       const std::vector<RankCorrelation> &correlations,
                                       std::size_t rows);

@@ -137,12 +137,7 @@ StudyOptions parseStudyOptions(std::span<const std::string_view> arguments) {
          else return "--sampling takes lhs, sobol or random, not " + quoted(v);
          return std::string{};
        }},
-      {"--threshold", "a concentration",
-       [&](std::string_view v) {
-         options.threshold = job::thresholdOf(v);
-         if (!options.threshold) return "--threshold takes a concentration > 0, not " + quoted(v);
-         return std::string{};
-       }},
+      job::thresholdOption(options.threshold),
       job::flagOption("--values", options.values),
       {"--shard", "I/N",
        [&](std::string_view v) {

@@ -12,8 +12,10 @@
 #include <sstream>
 
 #include "driver/input-checks.h"
+#include "job/csv-reader.h"
 #include "job/job-deck.h"
 #include "job/result-file-reading.h"
+#include "recordio/number-text.h"
 #include "solution/grid-evaluator.h"
 #include "solution/math-functions.h"
 #include "uncertainty/parameter-file.h"
@@ -50,70 +52,30 @@ std::vector<std::pair<std::size_t, std::string_view>> linesOf(std::string_view t
   return lines;
 }
 
-bool significant(std::string_view line) {
-  const std::string_view t = trimmed(line);
-  return !t.empty() && t.front() != '#';
-}
-
-std::optional<double> numberOf(std::string_view text) {
-  text = trimmed(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
-std::vector<std::string_view> cellsOf(std::string_view line) {
-  std::vector<std::string_view> cells;
-  for (;;) {
-    const std::size_t comma = line.find(',');
-    cells.push_back(trimmed(line.substr(0, comma)));
-    if (comma == std::string_view::npos) return cells;
-    line.remove_prefix(comma + 1);
-  }
-}
-
-bool isVariedName(std::string_view name) {
-  return std::find(std::begin(kVariedNames), std::end(kVariedNames), name) != std::end(kVariedNames);
-}
-
 // A CSV of parameter sets: a header of deck names, then a row of numbers per
 // realisation. Blank lines and lines starting with # are skipped.
 void readParameterTable(std::string_view text, std::string_view fileName, std::vector<std::string> &names,
                         Sample &sample) {
-  const std::string where{fileName};
-  bool header = true;
-  for (const auto &[number, line] : linesOf(text)) {
-    if (!significant(line)) continue;
-    const std::string at = where + ":" + std::to_string(number) + ": ";
-    const std::vector<std::string_view> cells = cellsOf(line);
-    if (header) {
-      for (std::string_view name : cells) {
-        if (!isVariedName(name))
-          throw StudyError(at + "\"" + std::string{name} +
-                           "\" is not a deck value a study may vary (V, ALPHAL, ALPHATH, ALPHATV, DE, "
-                           "LAMBDA, R, W, Z1, Z2, CO, GAMMA, THICK)");
-        if (std::find(names.begin(), names.end(), name) != names.end())
-          throw StudyError(at + std::string{name} + " is given twice");
-        names.emplace_back(name);
-      }
-      header = false;
-      continue;
-    }
-    if (cells.size() != names.size())
-      throw StudyError(at + "the row has " + std::to_string(cells.size()) + " values, the header " +
-                       std::to_string(names.size()));
+  const std::vector<job::CsvRow> rows = job::readCsv(text, fileName, {.remarks = true});
+  if (rows.empty()) throw StudyError(std::string{fileName} + ": no header of deck names");
+  for (const job::CsvField &name : rows.front().fields) {
+    auto fail = [&](const std::string &what) { return StudyError(job::csvMessage(fileName, name.line, name.column, what)); };
+    if (!isVariedName(name.text))
+      throw fail("\"" + name.text + "\" is not a deck value a study may vary (" + variedNamesText() + ")");
+    if (std::find(names.begin(), names.end(), name.text) != names.end()) throw fail(name.text + " is given twice");
+    names.push_back(name.text);
+  }
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<job::CsvField> &cells = rows[r].fields;
     for (std::size_t k = 0; k < cells.size(); ++k) {
-      std::optional<double> value = numberOf(cells[k]);
+      std::optional<double> value = finiteNumber(cells[k].text);
       if (!value)
-        throw StudyError(at + names[k] + " \"" + std::string{cells[k]} + "\" is not a finite number");
+        throw StudyError(job::csvMessage(fileName, cells[k].line, cells[k].column,
+                                         names[k] + " \"" + cells[k].text + "\" is not a finite number"));
       sample.values.push_back(*value);
     }
     ++sample.rows;
   }
-  if (header) throw StudyError(where + ": no header of deck names");
   sample.variables = names.size();
 }
 
@@ -248,8 +210,13 @@ StudySettings settingsFromText(std::string_view text, std::string_view where) {
 }
 
 bool isParameterTable(std::string_view text) {
-  for (const auto &[number, line] : linesOf(text))
-    if (significant(line)) return line.find(',') != std::string_view::npos;
+  for (const auto &[number, line] : linesOf(job::withoutByteOrderMark(text))) {
+    // The parameter file's remarks may hold commas ("# m/d, from the
+    // gradient"); a header of one name is a table of one varied value.
+    const std::string_view content = trimmed(line.substr(0, line.find('#')));
+    if (content.empty()) continue;
+    return content.find(',') != std::string_view::npos || content.find_first_of(" \t") == std::string_view::npos;
+  }
   return false;
 }
 
@@ -280,7 +247,7 @@ Study setUpStudy(const std::string &JOBID, const StudySettings &settings) {
     readParameterTable(settings.parametersText, fileName, study.names, study.sample);
     study.settings.realizations = study.sample.rows;
   } else {
-    ParameterFileResult file = readParameterFile(settings.parametersText, fileName);
+    ParameterFileResult file = readParameterFile(job::withoutByteOrderMark(settings.parametersText), fileName);
     if (file.error) throw StudyError(*file.error);
     study.names = file.file.names;
     if (std::optional<std::string> error = drawSample(study.sample, settings.sampling, settings.seed,

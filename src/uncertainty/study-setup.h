@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/run-input.h"
+#include "job/job-error.h"
 #include "job/job-grid.h"
 #include "solution/solution-parameters.h"
 #include "uncertainty/sampling.h"
@@ -21,9 +22,7 @@
 namespace kolvex::uncertainty {
 
 // Bad input: one line for standard error, exit status 1, nothing written.
-struct StudyError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using StudyError = job::UserError;
 
 // What makes a study's bytes. The shards carry it as text (settingsText),
 // and the merge takes a set of shards only when all carry the same.
@@ -47,8 +46,11 @@ StudySettings settingsFromText(std::string_view text, std::string_view where);
 // FNV-1a, 64 bits: the deck's and the parameter file's fingerprints.
 std::uint64_t fingerprint(std::string_view bytes);
 
-// Whether FILE is a CSV of parameter sets: its first line that is neither
-// blank nor a comment holds a comma.
+// Whether FILE is a CSV of parameter sets (read by job/csv-reader.h): its
+// first line that holds more than a remark holds a comma before any #, or a
+// single word, the header of a table that varies one value. A parameter
+// file's line names a value and its distribution: "V uniform 0.1 0.3 # m/d,
+// from the gradient" is not a table.
 bool isParameterTable(std::string_view text);
 
 struct Study {
@@ -75,13 +77,14 @@ struct Study {
 };
 
 // Reads JOBID.INP and builds the study. Throws StudyError for a deck that
-// does not read, a parameter file or table with a fault ("FILE:LINE: ..."),
+// does not read, a parameter file with a fault ("FILE:LINE: ...") or a
+// table with one ("FILE:LINE:COLUMN: ..."),
 // fewer than 2 realisations, a sample that cannot be drawn (Sobol with
 // correlations), a deck that asks for nothing, the Gauss rule of an NGAUSS
 // without one, and more than 1 % of the realisations refused.
 Study setUpStudy(const std::string &JOBID, const StudySettings &settings);
 
-// The deck's value called `name` (one of kVariedNames).
+// The deck's value called `name` (one that isVariedName).
 double &variedValue(RunInput &deck, std::string_view name);
 
 // The memory the study's values take, in bytes: the point values of `rows`

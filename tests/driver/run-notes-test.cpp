@@ -162,6 +162,8 @@ TEST(RunNotes, JobIdAndRuleTexts) {
   EXPECT_EQ(deckExtensionNote("site.INP").value_or(""), "kolvex5i: note: give the JOBID without .INP");
   EXPECT_EQ(deckExtensionNote("site.inp").value_or(""), "");
   EXPECT_EQ(deckExtensionNote(".INP").value_or(""), "");
+  EXPECT_EQ(jobIdWithoutExtension("runs/site.INP").value_or("-"), "runs/site");
+  EXPECT_EQ(jobIdWithoutExtension("site").value_or("-"), "-");
   EXPECT_EQ(missingRuleText(7), "NGAUSS 7 has no Gauss rule: use 4, 5, 6, 10, 15, 20, 60, 104 or 256, or --accurate");
   RunInput in;
   in.NGAUSS = 104;

@@ -52,21 +52,21 @@ TEST(FitProgram, RefusesBadInputWithFileLineAndColumnAndWritesNothing) {
   const std::string good = "MW-1,25,0,4,91.25,4.2\nMW-1,25,0,4,182.5,5.1\nMW-2,50,0,4,91.25,1.3\nMW-2,50,0,4,182.5,2.2\nMW-3,75,0,4,182.5,0.5\n";
   const std::vector<BadInput> cases{
       {"a malformed number", header + "MW-1,25,0,4,91.25,4.2x\n" + good, {}, 1,
-       "site.csv, line 2, column 19: the concentration \"4.2x\" is not a number"},
+       "site.csv:2:19: the concentration \"4.2x\" is not a number"},
       {"a malformed coordinate", header + "MW-1,2 5,0,4,91.25,4.2\n" + good, {}, 1,
-       "site.csv, line 2, column 6: x \"2 5\" is not a number"},
+       "site.csv:2:6: x \"2 5\" is not a number"},
       {"a missing column", "well,x,y,z,concentration\nMW-1,25,0,4,4.2\n", {}, 1,
-       "site.csv, line 1: the header names no column \"time\""},
+       "site.csv:1:1: the header names no column \"time\""},
       {"a negative concentration", header + good + "MW-1,25,0,4,300,-0.1\n", {}, 1,
-       "site.csv, line 7, column 17: the concentration -0.1 is negative"},
+       "site.csv:7:17: the concentration -0.1 is negative"},
       {"an observed 0", header + good + "MW-1,25,0,4,300,0\n", {}, 1,
-       "site.csv, line 7, column 17: an observed 0 has no logarithm: write a non-detect as <DL"},
-      {"a time of 0", header + "MW-1,25,0,4,0,4.2\n" + good, {}, 1, "site.csv, line 2, column 13: the time 0 must be > 0"},
-      {"a negative time", header + good + "MW-1,25,0,4,-5,4.2\n", {}, 1, "site.csv, line 7, column 13: the time -5 must be > 0"},
+       "site.csv:7:17: an observed 0 has no logarithm: write a non-detect as <DL"},
+      {"a time of 0", header + "MW-1,25,0,4,0,4.2\n" + good, {}, 1, "site.csv:2:13: the time 0 must be > 0"},
+      {"a negative time", header + good + "MW-1,25,0,4,-5,4.2\n", {}, 1, "site.csv:7:13: the time -5 must be > 0"},
       {"a well that moves", header + good + "MW-2,50,1,4,300,1\n", {}, 1,
-       "site.csv, line 7, column 9: the well MW-2 moves: its y was 0 on line 4"},
+       "site.csv:7:9: the well MW-2 moves: its y was 0 on line 4"},
       {"a weight of 0", "well,x,y,z,time,concentration,weight\nMW-1,25,0,4,91.25,4.2,0\n", {}, 1,
-       "site.csv, line 2, column 23: the weight 0 must be > 0"},
+       "site.csv:2:23: the weight 0 must be > 0"},
       {"fewer observations than values", header + "MW-1,25,0,4,91.25,4.2\nMW-1,25,0,4,182.5,5.1\n", {}, 1,
        "site.INP: only 2 observations for 4 fitted values"},
       {"a start outside its bounds", header + good, {"--observations", "site.csv", "--fit", "LAMBDA=0.002:0.01", "site"}, 1,
@@ -80,6 +80,11 @@ TEST(FitProgram, RefusesBadInputWithFileLineAndColumnAndWritesNothing) {
       {"no --fit", header + good, {"--observations", "site.csv", "site"}, 2,
        "say what to fit (--fit NAME[=LOW:HIGH]) or give --evaluate"},
       {"a missing file", "", {"--observations", "none.csv", "--fit", "V", "site"}, 1, "none.csv: cannot be read"},
+      {"a JOBID with .INP", header + good, {"--observations", "site.csv", "--fit", "V", "site.INP"}, 1,
+       "kolvex5i-fit: site.INP.INP: no such file (the job's deck, which says what the job computed) "
+       "(give the JOBID without .INP: site)"},
+      {"a repeated option", header + good, {"--observations", "site.csv", "--fit", "V", "--seed=1", "--seed", "2", "site"},
+       2, "--seed is given twice"},
   };
   for (const BadInput &c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,6 +97,33 @@ TEST(FitProgram, RefusesBadInputWithFileLineAndColumnAndWritesNothing) {
     // Bad input is one line; a usage error adds the usage line and a hint.
     EXPECT_EQ(std::count(run.run.err.begin(), run.run.err.end(), '\n'), c.status == 1 ? 1 : 3) << run.run.err;
     EXPECT_FALSE(anyOutput(dir.path()));
+  }
+}
+
+// The same observations as a spreadsheet's "CSV UTF-8" (a byte-order mark,
+// CR LF) and as R's write.csv (quoted header, row names first) read alike.
+TEST(FitObservations, SpreadsheetAndRFormsReadAsThePlainOne) {
+  const std::string plain = "well,x,y,z,time,concentration\nMW-1,25,0,4,91.25,4.2\nMW-2,50,0,4,182.5,<0.005\n";
+  const std::string spreadsheet =
+      "\xEF\xBB\xBFwell,x,y,z,time,concentration\r\nMW-1,25,0,4,91.25,4.2\r\nMW-2,50,0,4,182.5,<0.005\r\n";
+  const std::string r = "\"\",\"well\",\"x\",\"y\",\"z\",\"time\",\"concentration\"\n"
+                        "\"1\",\"MW-1\",25,0,4,91.25,\"4.2\"\n\"2\",\"MW-2\",50,0,4,182.5,\"<0.005\"\n";
+  const std::vector<Observation> want = parseObservations(plain, "obs.csv");
+  for (const std::string &text : {spreadsheet, r}) {
+    const std::vector<Observation> got = parseObservations(text, "obs.csv");
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].well, want[i].well);
+      EXPECT_EQ(got[i].time, want[i].time);
+      EXPECT_EQ(got[i].value, want[i].value);
+      EXPECT_EQ(got[i].censored, want[i].censored);
+    }
+  }
+  try {
+    (void)parseObservations("well,x,y,z,time,concentration\nMW-1,25,0,4,91.25\n", "obs.csv");
+    ADD_FAILURE() << "a short row read";
+  } catch (const std::exception &error) {
+    EXPECT_STREQ(error.what(), "obs.csv:2:18: the row has 5 fields, the header 6");
   }
 }
 

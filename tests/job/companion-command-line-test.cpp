@@ -2,6 +2,7 @@
 // usage error and of --version.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,11 +106,15 @@ TEST(CompanionCommandLine, ProgramsOwnOptions) {
       {{"--flag", "a", "b", "-", "--", "-c"}, true, Action::kRun, "a,b,-,-c", true, ""},
       {{"--flag"}, true, Action::kUsageError, "no JOBID given", true, ""},
       {{"--help"}, true, Action::kHelp, "", false, ""},  // the check is for a run only
+      {{"--flag", "a", "--flag"}, false, Action::kUsageError, "--flag is given twice", false, ""},
+      {{"--unit", "m", "--unit=ft", "a"}, false, Action::kUsageError, "--unit is given twice", false, ""},
+      {{"--many", "x", "--many=y", "a"}, false, Action::kRun, "a", false, ""},  // an option that repeats
   };
   for (const auto &c : kCases) {
     std::string shown;
     for (std::string_view a : c.arguments) shown += "[" + std::string{a} + "]";
     Seen seen;
+    int many = 0;
     const CompanionOption options[]{
         {"--flag", {}, [&](std::string_view) { seen.flag = true; return std::string{}; }},
         {"--unit", "a unit",
@@ -117,9 +122,10 @@ TEST(CompanionCommandLine, ProgramsOwnOptions) {
            seen.value = v;
            return v.empty() ? std::string{"--unit takes a unit"} : std::string{};
          }},
+        {"--many", "a word", [&](std::string_view) { ++many; return std::string{}; }, true},
     };
     const CompanionSyntax syntax{options, c.manyJobs, [&] {
-                                   return seen.flag || !seen.value.empty() ? std::string{}
+                                   return seen.flag || !seen.value.empty() || many == 2 ? std::string{}
                                                                            : std::string{"the check says no"};
                                  }};
     const CompanionCommandLine line = parseCompanionCommandLine(c.arguments, syntax);
@@ -134,6 +140,23 @@ TEST(CompanionCommandLine, ProgramsOwnOptions) {
     } else if (c.action == Action::kUsageError) {
       EXPECT_EQ(line.error, c.want) << shown;
     }
+  }
+}
+
+// One --threshold for the report, the plot and the study.
+TEST(CompanionCommandLine, Threshold) {
+  const struct {
+    const char *value;
+    std::optional<double> want;
+  } kCases[]{{"0.01", 0.01}, {"+2.5", 2.5}, {"1e-3", 1e-3}, {"0", std::nullopt}, {"-1", std::nullopt},
+             {"0,05", std::nullopt}, {"inf", std::nullopt}, {"", std::nullopt}, {" 1", std::nullopt}};
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.value);
+    std::optional<double> threshold;
+    const std::string error = thresholdOption(threshold).take(c.value);
+    EXPECT_EQ(threshold, c.want);
+    EXPECT_EQ(error, c.want ? ""
+                            : "--threshold takes a concentration above 0 such as 0.01, not \"" + std::string{c.value} + "\"");
   }
 }
 

@@ -63,6 +63,8 @@ TEST(PlotCommandLine, HelpVersionAndUsageErrors) {
       {{"--threshold", "inf", "job"}, 2, "", "kolvex5i-plot: --threshold takes a concentration above 0 such as 0.01, not \"inf\""},
       {{"--threshold=", "job"}, 2, "", "kolvex5i-plot: --threshold takes a concentration above 0 such as 0.01, not \"\""},
       {{"job", "--threshold"}, 2, "", "kolvex5i-plot: --threshold needs a concentration"},
+      {{"--threshold", "1", "job", "--threshold", "1"}, 2, "", "kolvex5i-plot: --threshold is given twice"},
+      {{"--years", "--years", "job"}, 2, "", "kolvex5i-plot: --years is given twice"},
       {{"--length-unit=", "job"}, 2, "", "kolvex5i-plot: --length-unit takes a unit such as \"m\", not \"\""},
       {{"--concentration-unit", "mg\tL", "job"}, 2, "", "kolvex5i-plot: --concentration-unit takes a unit such as \"m\", not \"mg\tL\""},
       {{"--time-unit"}, 2, "", "kolvex5i-plot: --time-unit needs a unit"},

@@ -22,7 +22,7 @@ TEST(ReportOptions, WhatEachLineAsksFor) {
       {{"a", "--threshold=1e-3", "--csv=points"}, Action::kRun, Output::kPointsCsv, 1e-3, {"a"}},
       {{"--csv", "distributions", "a"}, Action::kRun, Output::kDistributionsCsv, std::nullopt, {"a"}},
       {{"--csv=points", "--csv=points", "a"}, Action::kRun, Output::kPointsCsv, std::nullopt, {"a"}},
-      {{"--threshold=5", "--threshold=2", "a"}, Action::kRun, Output::kText, 2.0, {"a"}},  // the last
+      {{"--threshold=+5", "a"}, Action::kRun, Output::kText, 5.0, {"a"}},
       {{"--", "-odd", "--csv=points"}, Action::kRun, Output::kText, std::nullopt, {"-odd", "--csv=points"}},
       {{"-"}, Action::kRun, Output::kText, std::nullopt, {"-"}},
       {{"--help"}, Action::kHelp, Output::kText, std::nullopt, {}},
@@ -48,7 +48,6 @@ TEST(ReportOptions, WithDeck) {
   } kCases[]{
       {{"--csv=points", "--with-deck", "a"}, Output::kPointsCsv, true},
       {{"--with-deck", "a", "--csv", "distributions"}, Output::kDistributionsCsv, true},
-      {{"--with-deck", "--with-deck", "--csv=points", "a"}, Output::kPointsCsv, true},
       {{"--csv=points", "a"}, Output::kPointsCsv, false},
       {{"--", "--with-deck", "--csv=points"}, Output::kText, false},  // two JOBIDs
   };
@@ -78,6 +77,8 @@ TEST(ReportOptions, UsageErrors) {
       {{"--threshold=", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"\""},
       {{"--threshold", "0.01x", "a"}, "--threshold takes a concentration above 0 such as 0.01, not \"0.01x\""},
       {{"--csv", "a"}, "--csv takes points or distributions, not \"a\""},
+      {{"--threshold=5", "--threshold=2", "a"}, "--threshold is given twice"},
+      {{"--with-deck", "--csv=points", "--with-deck", "a"}, "--with-deck is given twice"},
       {{"a", "--csv"}, "--csv needs points or distributions"},
       {{"--csv=grid", "a"}, "--csv takes points or distributions, not \"grid\""},
       {{"--csv=points", "--csv=distributions", "a"}, "one table at a time: --csv=points or --csv=distributions"},

@@ -154,13 +154,13 @@ TEST(StudyProgram, RefusesBadInputWithOneLineAndWritesNothing) {
       {"fewer rows than twice the correlated values", "", {"--parameters", "p.txt", "--realizations", "11", "plume"},
        1, "p.txt: the sample is too small for the correlations"},
       {"a CSV with an unknown name", "V,NGAUSS\n0.2,104\n0.3,104\n", with("sets.csv"), 1,
-       "sets.csv:1: \"NGAUSS\" is not a deck value a study may vary"},
+       "sets.csv:1:3: \"NGAUSS\" is not a deck value a study may vary"},
       {"a CSV naming a value twice", "V,R,V\n0.2,1,0.2\n0.3,1,0.3\n", with("sets.csv"), 1,
-       "sets.csv:1: V is given twice"},
+       "sets.csv:1:5: V is given twice"},
       {"a CSV with a word for a number", "V,R\n0.2,1.2\n# a remark\n0.3,x\n", with("sets.csv"), 1,
-       "sets.csv:4: R \"x\" is not a finite number"},
+       "sets.csv:4:5: R \"x\" is not a finite number"},
       {"a CSV with a short row", "V,R\n0.2,1.2\n0.3\n", with("sets.csv"), 1,
-       "sets.csv:3: the row has 1 values, the header 2"},
+       "sets.csv:3:4: the row has 1 fields, the header 2"},
       {"a CSV of one row", "V,R\n0.2,1.2\n", with("sets.csv"), 1,
        "sets.csv: 1 parameter set(s): a study needs at least 2 realisations"},
       {"--realizations 1", "", {"--parameters", "p.txt", "--realizations", "1", "plume"}, 2,
@@ -177,6 +177,13 @@ TEST(StudyProgram, RefusesBadInputWithOneLineAndWritesNothing) {
       {"no --parameters", "", {"plume"}, 2, "say what varies: --parameters FILE"},
       {"a missing parameter file", "", with("none.txt"), 1, "none.txt: cannot be read"},
       {"a missing deck", "", {"--parameters", "p.txt", "other"}, 1, "other.INP"},
+      {"a JOBID with .INP", "", {"--parameters", "p.txt", "plume.INP"}, 1,
+       "plume.INP.INP: no such file (the job's deck, which says what the job computed) (give the JOBID without "
+       ".INP: plume)"},
+      {"a repeated option", "", {"--parameters", "p.txt", "--threshold", "1", "--threshold=2", "plume"}, 2,
+       "--threshold is given twice"},
+      {"a threshold of 0", "", {"--parameters", "p.txt", "--threshold", "0", "plume"}, 2,
+       "--threshold takes a concentration above 0 such as 0.01, not \"0\""},
   };
   for (const BadInput &c : cases) {
     SCOPED_TRACE(c.what);
@@ -441,6 +448,22 @@ TEST(StudyProgram, ACsvOfParameterSetsIsEvaluatedAsGiven) {
   test::writeFile(dir / "deck.csv", "V,ALPHAL,CO\n0.2,5,100\n0.2,5,100\n");
   ASSERT_EQ(runStudy(dir.path(), {"--parameters", "deck.csv", "plume"}).run.status, 0);
   EXPECT_NE(test::readFile(dir / "plume-mc-points.csv"), pointsText);
+}
+
+// A spreadsheet's one-column table (a byte-order mark, a quoted header,
+// CR LF) varies one value; a parameter file whose remark holds a comma stays
+// a parameter file.
+TEST(StudyProgram, OneColumnTablesAndRemarksWithCommas) {
+  test::TempDir dir;
+  writePointsDeck(dir);
+  test::writeFile(dir / "one.csv", "\xEF\xBB\xBF\"V\"\r\n0.2\r\n\r\n0.25\r\n");
+  test::TimedRun run = runStudy(dir.path(), {"--parameters", "one.csv", "plume"});
+  ASSERT_EQ(run.run.status, 0) << run.run.err;
+  EXPECT_EQ(test::readFile(dir / "plume-mc-samples.csv"), "realization,V,refused\n1,0.2,\n2,0.25,\n");
+  test::writeFile(dir / "p.txt", "V uniform 0.1 0.3   # m/d, from the gradient\n");
+  run = runStudy(dir.path(), {"--parameters", "p.txt", "--realizations", "4", "plume"});
+  ASSERT_EQ(run.run.status, 0) << run.run.err;
+  EXPECT_NE(run.run.out.find("4 realisations of 1 varied value"), std::string::npos) << run.run.out;
 }
 
 }  // namespace
