@@ -87,6 +87,11 @@ std::string exportHelpText() {
          "Time and place:\n"
          + netcdf::placeOptionsHelp("JOBID.nc") + netcdf::planeOptionHelp() +
          "\n"
+         "Units, date and place the command line leaves out come from the job's\n"
+         "settings file ([site]):\n"
+         "  --settings FILE  the job's settings file instead of the one its run\n"
+         "             used (the listing names it; JOBID.toml)\n"
+         "\n"
          "  --help     this text\n"
          "  --version  the program's version\n"
          "\n"

@@ -48,7 +48,7 @@ struct EvaluationOptions {
   std::optional<std::string> settings;
 
   bool anyGiven() const {
-    return accurate || gauss || threads != 0 || domain.z || domain.walls || domain.noWalls || settings;
+    return accurate || gauss || threads != 0 || domain.z || domain.walls || domain.noWalls;
   }
   // Whether the model is the accurate evaluation, the settings file's
   // choice where the command line makes none.

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "job/companion-command-line.h"
+#include "job/site-settings.h"
+#include "job/unit-options.h"
 #include "job/companion-main.h"
 #include "job/companion-process.h"
 #include "job/unit-check.h"
@@ -36,7 +38,8 @@ constexpr std::string_view kProgram = KOLVEX_PROGRAM_NAME;
 const std::string kHelp =
     std::string{
     "usage: kolvex5i-plot [--length-unit U] [--time-unit U] [--concentration-unit U] [--years] "
-    "[--threshold C] JOBID\n"
+    "[--threshold C]\n"
+    "       [--settings FILE] JOBID\n"
     "\n"
     "Draws the results of the finished job JOBID as SVG pictures. It reads the\n"
     "deck JOBID.INP with the main program's reader and checks, then JOBID.OBS,\n"
@@ -53,13 +56,18 @@ const std::string kHelp =
     "             The deck holds numbers only; these name the units the analyst\n"
     "             used, on the axes, titles and legends, checked by UDUNITS-2\n"
     "             as kolvex5i-export takes them. Pass yours when they are not\n"
-    "             the defaults.\n"} +
+    "             the defaults.\n"
+    "             Without them, the job's settings file's [site] units.\n"} +
     yearsOptionHelp() +
     "  --threshold C\n"
     "             a concentration standard above 0, in the concentration unit:\n"
     "             a dashed line on the breakthrough curves and, on every plume\n"
     "             view, a contour along the cell edges that separate cells at or\n"
-    "             above C from cells below it; both named in the legend\n"
+    "             above C from cells below it; both named in the legend;\n"
+    "             without it, the standard of the settings file's species\n"
+    "  --settings FILE\n"
+    "             the job's settings file instead of the one its run used\n"
+    "             (the listing names it; JOBID.toml)\n"
     "  --help     this text\n"
     "  --version  the program's version\n"
     "\n"
@@ -67,27 +75,32 @@ const std::string kHelp =
     "read (the message names the file and line), or a picture cannot be\n"
     "written; 2 wrong command line.\n";
 
-bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+// The units given and --years, checked once the settings file has filled
+// what the command line leaves out.
+struct GivenOptions {
+  kolvex::job::UnitOptions units;
+  std::optional<double> threshold;
+  bool years = false;
+};
 
-// A units option's value, taken as the export takes it: text without
-// control characters that UDUNITS-2 reads as a unit of the option's kind
-// (a length, a time, a concentration); bytes that are not UTF-8 become
-// U+FFFD, which no unit holds.
-kolvex::job::CompanionOption unitOption(std::string_view name, std::string &field, kolvex::job::UnitKind kind) {
-  return {name, "a unit", [name, &field, kind](std::string_view value) {
-            if (value.empty() || std::ranges::any_of(value, isControl))
-              return std::string{name} + " takes a unit such as \"m\", not \"" + std::string{value} + "\"";
-            const std::string unit = kolvex::job::validUtf8(value);
-            if (std::string problem = kolvex::job::unitProblem(name, unit, kind); !problem.empty()) return problem;
-            field = unit;
-            return std::string{};
-          }};
+std::string optionsProblem(const GivenOptions &given) {
+  if (std::string problem = kolvex::job::unitOptionsProblem(given.units); !problem.empty()) return problem;
+  return yearsProblem(given.years, kolvex::job::unitsOf(given.units).time);
 }
 
-
-int plotJob(const std::string &jobId, const PictureOptions &options, const std::optional<std::string> &settings) {
+int plotJob(const std::string &jobId, GivenOptions given, const std::optional<std::string> &settings) {
   fs::path base{jobId};
   JobResults job = readJobResults(base, settings);
+  kolvex::job::FilledOptions filled{job.settings ? &*job.settings : nullptr, {}};
+  if (job.settings) {
+    kolvex::job::completeUnits(given.units, *job.settings, filled);
+    kolvex::job::completeThreshold(given.threshold, *job.settings, filled);
+  }
+  if (std::string problem = optionsProblem(given); !problem.empty()) throw JobError(filled.message(problem));
+  PictureOptions options;
+  options.units = kolvex::job::unitsOf(given.units);
+  options.threshold = given.threshold;
+  options.years = given.years;
   // The pictures of the job are one set: all replace the earlier ones, or
   // none does.
   ReplacingSet pictures;
@@ -113,19 +126,16 @@ int plotJob(const std::string &jobId, const PictureOptions &options, const std::
 int main(int argc, char **argv) {
   kolvex::job::startCompanion(kProgram);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  PictureOptions options;
+  GivenOptions options;
   std::optional<std::string> settings;
-  const kolvex::job::CompanionOption table[]{
+  std::vector<kolvex::job::CompanionOption> table{
       kolvex::job::settingsOption(settings),
-      unitOption("--length-unit", options.units.length, kolvex::job::UnitKind::kLength),
-      unitOption("--time-unit", options.units.time, kolvex::job::UnitKind::kTime),
-      unitOption("--concentration-unit", options.units.concentration, kolvex::job::UnitKind::kConcentration),
-      {"--years", {}, [&](std::string_view) { options.years = true; return std::string{}; }},
+      kolvex::job::flagOption("--years", options.years),
       kolvex::job::thresholdOption(options.threshold),
   };
-  const kolvex::job::CompanionSyntax syntax{table, false, [&] {
-                                              return yearsProblem(options.years, options.units.time);
-                                            }};
+  kolvex::job::addUnitOptions(table, options.units);
+  // Units the settings file may give are checked again once it is read.
+  const kolvex::job::CompanionSyntax syntax{table, false, [&] { return optionsProblem(options); }};
   const CompanionCommandLine line = kolvex::job::parseCompanionCommandLine(arguments, syntax);
   // An empty JOBID is a job too: the program then names its files ".INP",
   // ".OBS" and so on.

@@ -58,7 +58,8 @@ ReportOptions parseReportOptions(std::span<const std::string_view> arguments) {
 
 std::string reportUsageLine() {
   return "usage: " + std::string{kReportProgram} +
-         " [--threshold C] [--csv=points|--csv=distributions [--with-deck]] JOBID...\n";
+         " [--threshold C] [--csv=points|--csv=distributions [--with-deck]]\n"
+         "       [--settings FILE] JOBID...\n";
 }
 
 std::string reportHelpText() {
@@ -73,7 +74,9 @@ std::string reportHelpText() {
          "deck's Gauss rule is from the accurate evaluation of the same integral.\n"
          "\n"
          "Options:\n"
-         "  --threshold C        a concentration above 0, in the deck's units\n"
+         "  --threshold C        a concentration above 0, in the deck's units;\n"
+         "                       without it, the standard of each job's settings\n"
+         "                       file's species, when it gives one\n"
          "  --csv=points         one CSV table, a row per job and observation point:\n"
          "                       job,point,x,y,z,peak,peak_time,first_time_above,\n"
          "                       last_time_above,last_value,max_rule_error\n"
@@ -84,6 +87,8 @@ std::string reportHelpText() {
          "  --with-deck          after those columns, the job's deck values and how it\n"
          "                       was run: V,ALPHAL,ALPHATH,ALPHATV,DE,THICK,LAMBDA,R,\n"
          "                       NGAUSS,W,Z1,Z2,CO,GAMMA,evaluation,z_domain,y_low,y_high\n"
+         "  --settings FILE      the settings file of every job instead of the one\n"
+         "                       its run used (the listing names it; JOBID.toml)\n"
          "  --help               this text\n"
          "  --version            the program's version\n"
          "\n"

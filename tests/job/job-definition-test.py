@@ -15,7 +15,7 @@ and refuse, rather than compute another model:
   - every companion on a job whose settings file was edited after the run;
   - plot, export and report given a settings file that says another domain.
 
-usage: job-definition-test.py PROGRAM PLOT REPORT EXPORT FIT UNCERTAINTY DECK
+usage: job-definition-test.py PROGRAM PLOT REPORT EXPORT FIT UNCERTAINTY DECK NCDUMP
 """
 import os
 import shutil
@@ -23,7 +23,7 @@ import subprocess
 import sys
 import tempfile
 
-PROGRAM, PLOT, REPORT, EXPORT, FIT, UNCERTAINTY, DECK = sys.argv[1:8]
+PROGRAM, PLOT, REPORT, EXPORT, FIT, UNCERTAINTY, DECK, NCDUMP = sys.argv[1:9]
 
 SETTINGS = """# the thin aquifer of README
 [aquifer]
@@ -32,8 +32,23 @@ y-domain = [-40, 40]
 
 [evaluation]
 accurate = true
+
+[site]
+start-date = 2018-03-15
+origin = [500120.5, 5400300]
+azimuth = 60
+crs = "EPSG:32632"
+length-unit = "ft"
+time-unit = "d"
+concentration-unit = "ug/L"
+
+[[species]]
+name = "TCE"
+standard = 5
 """
 OPTIONS = ["--z-domain=finite", "--y-domain=-40,40"]
+UNITS = ["--length-unit", "ft", "--time-unit", "d", "--concentration-unit", "ug/L"]
+PLACE = ["--start-date", "2018-03-15", "--origin", "500120.5,5400300", "--azimuth", "60", "--crs", "EPSG:32632"]
 
 OBSERVATIONS = """well,x,y,z,time,concentration
 MW-1,75,0,4,365,10.5
@@ -105,21 +120,48 @@ def main():
         fit_options = run([FIT, "--observations", "obs.csv", "--evaluate", *OPTIONS, "site"], by_options)
         check(read(os.path.join(by_file, "site-fit.csv")) == read(os.path.join(by_options, "site-fit.csv")),
               "fit --evaluate computes the same values")
-        study = ["--parameters", "parameters.txt", "--realizations", "16", "--values"]
+        # The study: the model, the standard, the files' dates, units and place.
+        study = ["--parameters", "parameters.txt", "--realizations", "16", "--values", "--geotiff"]
         run([UNCERTAINTY, *study, "site"], by_file)
-        run([UNCERTAINTY, *study, *OPTIONS, "site"], by_options)
-        for name in ["site-mc-values.csv", "site-mc-points.csv", "site-mc-summary.csv"]:
+        run([UNCERTAINTY, *study, *OPTIONS, "--threshold", "5", *UNITS, *PLACE, "site"], by_options)
+        for name in ["site-mc-values.csv", "site-mc-points.csv", "site-mc-summary.csv", "site-mc.svg"] + \
+                [n for n in os.listdir(by_options) if n.startswith("site-mc-") and n.endswith(".tif")]:
             check(read(os.path.join(by_file, name)) == read(os.path.join(by_options, name)),
                   f"uncertainty writes the same {name}")
+        check(any(n.startswith("site-mc-exceedance-") for n in os.listdir(by_file)),
+              "the standard of the settings file gave no exceedance GeoTIFF")
+        dump = lambda directory, name: subprocess.run([NCDUMP, name], cwd=directory, capture_output=True,
+                                                      text=True).stdout
+        check(dump(by_file, "site-mc.nc") == dump(by_options, "site-mc.nc"), "site-mc.nc says the same")
+        check('time:units = "days since 2018-03-15' in dump(by_file, "site-mc.nc"), "site-mc.nc is not dated")
         report_file = run([REPORT, "site"], by_file)
-        report_options = run([REPORT, "site"], by_options)
+        report_options = run([REPORT, "--threshold", "5", "site"], by_options)
         check(report_file.stdout == report_options.stdout, "the report is the same")
-        run([EXPORT, "--csv", "site"], by_file)
-        run([EXPORT, "--csv", "site"], by_options)
-        for name in ["site-btc.csv", "site-grid.csv"]:
+        check("Threshold: 5\n" in report_file.stdout, "the report has not the standard as its threshold")
+        run([EXPORT, "--csv", "--netcdf", "--geotiff", "site"], by_file)
+        run([EXPORT, "--csv", "--netcdf", "--geotiff", *UNITS, *PLACE, "site"], by_options)
+        tiffs = [n for n in os.listdir(by_options) if n.startswith("site-") and n.endswith(".tif")
+                 and not n.startswith("site-mc-")]
+        check(len(tiffs) == 1, f"the export's GeoTIFFs: {tiffs}")
+        for name in ["site-btc.csv", "site-grid.csv"] + tiffs:
             check(read(os.path.join(by_file, name)) == read(os.path.join(by_options, name)),
                   f"the export writes the same {name}")
+        for name in ["site.nc", "site-btc.nc"]:
+            check(dump(by_file, name) == dump(by_options, name), f"{name} says the same")
+        check('concentration:units = "ug/L"' in dump(by_file, "site.nc"), "site.nc has not the file's unit")
         run([PLOT, "site"], by_file)
+        run([PLOT, "--threshold", "5", *UNITS, "site"], by_options)
+        for name in [n for n in os.listdir(by_options) if n.startswith("site-") and n.endswith(".svg")
+                     and not n.startswith("site-mc")]:
+            check(read(os.path.join(by_file, name)) == read(os.path.join(by_options, name)),
+                  f"the plot draws the same {name}")
+
+        # A [site] value that does not check names its place in the file.
+        with open(os.path.join(by_file, "bad.toml"), "w") as f:
+            f.write(SETTINGS.replace('length-unit = "ft"', 'length-unit = "banana"'))
+        refused = run([EXPORT, "--csv", "--settings", "bad.toml", "site"], by_file, expect=1)
+        check('bad.toml:14:15: length-unit "banana" is no unit that UDUNITS knows' in refused.stderr,
+              f"a unit of the file that does not check: {refused.stderr}")
 
         # The fit writes the model it used beside the fitted deck: the main
         # program on site-fit draws the fitted curves (the deck's point 1 is
