@@ -15,6 +15,7 @@
 #include "fit/fit-options.h"
 #include "fit/fit-outputs.h"
 #include "fit/fit-solver.h"
+#include "fit/observation-frame.h"
 #include "fit/observations.h"
 #include "job/companion-command-line.h"
 #include "job/companion-main.h"
@@ -45,7 +46,10 @@ int run(const FitOptions &options) {
   kolvex::RunInput deck = kolvex::job::readJobDeck(deckPath);
   const std::optional<kolvex::JobSettings> settings =
       kolvex::job::companionSettings(options.JOBID, options.evaluation.settings);
-  const std::vector<Observation> observations = readObservations(options.observations);
+  // Dates and map positions as the settings file places them.
+  ObservationColumns columns;
+  const std::vector<Observation> observations =
+      readObservations(options.observations, observationFrameOf(settings ? &*settings : nullptr), &columns);
   FitProblem problem;
   problem.deck = deck;
   problem.observations = observations;
@@ -65,7 +69,7 @@ int run(const FitOptions &options) {
     std::vector<double> simulated(observations.size());
     simulate(deck, problem.setting, observations, simulated);
     kolvex::job::ReplacingSet outputs;
-    outputs.add(options.JOBID + "-fit.csv").write(observationsCsv(observations, simulated, problem.scale, deck.CO));
+    outputs.add(options.JOBID + "-fit.csv").write(observationsCsv(observations, simulated, problem.scale, deck.CO, columns));
     outputs.commit();
     writeText(stdout, "wrote " + options.JOBID + "-fit.csv (" + std::to_string(observations.size()) +
                           " simulated values)\n");
@@ -93,7 +97,7 @@ int run(const FitOptions &options) {
   outputs.add(options.JOBID + "-fit.toml")
       .write(kolvex::settingsFileText(settings.value_or(kolvex::JobSettings{}), problem.setting.domain,
                                       problem.setting.evaluation == Evaluation::kAccurate));
-  outputs.add(options.JOBID + "-fit.csv").write(observationsCsv(observations, result.simulated, problem.scale, result.fitted.CO));
+  outputs.add(options.JOBID + "-fit.csv").write(observationsCsv(observations, result.simulated, problem.scale, result.fitted.CO, columns));
   outputs.add(options.JOBID + "-fit-parameters.csv").write(parametersCsv(problem, result));
   outputs.add(options.JOBID + "-fit.svg").write(fitPicture(problem, result));
   outputs.commit();

@@ -124,14 +124,23 @@ std::string reportText(const FitProblem &problem, const FitResult &result) {
 }
 
 std::string observationsCsv(std::span<const Observation> observations, std::span<const double> simulated, Scale scale,
-                            double CO) {
-  std::string out = "well,x,y,z,time,observed,censored,simulated,residual,weighted_residual\n";
+                            double CO, const ObservationColumns &columns) {
+  std::string out = "well,x,y,z,time,observed,censored,simulated,residual,weighted_residual";
+  if (columns.date) out += ",date";
+  if (columns.map) out += ",easting,northing";
+  for (const std::string &name : columns.other) out += "," + csvText(name);
+  out += "\n";
   for (std::size_t i = 0; i < observations.size(); ++i) {
     const Observation &o = observations[i];
     const double weighted = residualOf(o, simulated[i], scale, CO);
     out += csvText(o.well) + "," + digits17(o.x) + "," + digits17(o.y) + "," + digits17(o.z) + "," + digits17(o.time) +
            "," + digits17(o.value) + "," + (o.censored ? "1" : "0") + "," + digits17(simulated[i]) + "," +
-           digits17(weighted / o.weight) + "," + digits17(weighted) + "\n";
+           digits17(weighted / o.weight) + "," + digits17(weighted);
+    // As the file gives them.
+    if (columns.date) out += "," + csvText(o.date);
+    if (columns.map) out += "," + csvText(o.easting) + "," + csvText(o.northing);
+    for (const std::string &value : o.other) out += "," + csvText(value);
+    out += "\n";
   }
   return out;
 }

@@ -16,10 +16,11 @@ namespace kolvex::fit {
 std::string reportText(const FitProblem &problem, const FitResult &result);
 
 // well,x,y,z,time,observed,censored,simulated,residual,weighted_residual
-// with 17 significant digits. `residuals` may be empty (--evaluate): the
+// with 17 significant digits, then date, easting and northing when the
+// file gives them and the file's other columns, as the file gives them. `residuals` may be empty (--evaluate): the
 // residual columns are then of the log or linear scale all the same.
 std::string observationsCsv(std::span<const Observation> observations, std::span<const double> simulated,
-                            Scale scale, double CO);
+                            Scale scale, double CO, const ObservationColumns &columns = {});
 
 // name,estimate,std_error,ci_low,ci_high,start,low,high,at_bound; an empty
 // field where a number could not be computed.

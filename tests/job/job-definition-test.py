@@ -17,6 +17,8 @@ and refuse, rather than compute another model:
 
 usage: job-definition-test.py PROGRAM PLOT REPORT EXPORT FIT UNCERTAINTY DECK NCDUMP
 """
+import datetime
+import math
 import os
 import shutil
 import subprocess
@@ -95,6 +97,87 @@ def job(directory, settings, options):
     run([PROGRAM, "--quiet", *options, "site"], directory)
 
 
+def rows_of(path):
+    with open(path) as f:
+        lines = f.read().splitlines()
+    header = lines[0].split(",")
+    return header, [dict(zip(header, line.split(","))) for line in lines[1:]]
+
+
+def dates_and_places(directory):
+    start = datetime.date(2018, 3, 15)
+    # (well, x, y, z, time in days, concentration)
+    wells = [("MW-1", 75.0, 0.0, 4.0, 365.0, "10.5"), ("MW-1", 75.0, 0.0, 4.0, 730.5, "14.1"),
+             ("MW-2", 75.0, 5.0, 0.0, 730.0, "<3.2"), ("MW-3", 120.0, -12.5, 2.0, 1000.25, "2.5")]
+    def date_of(days):
+        whole = int(days)
+        moment = datetime.datetime.combine(start, datetime.time()) + datetime.timedelta(days=days)
+        return moment.strftime("%Y-%m-%d") if days == whole else moment.strftime("%Y-%m-%dT%H:%M")
+    with open(os.path.join(directory, "model.csv"), "w") as f:
+        f.write("well,x,y,z,time,concentration,lab\n")
+        for well, x, y, z, t, c in wells:
+            f.write(f"{well},{x!r},{y!r},{z!r},{t!r},{c},A\n")
+    aquifer = SETTINGS.split("[site]")[0]
+    cases = [
+        # Flow to the east, whole-number origin, metres: bit for bit.
+        ("east.toml", 'origin = [500000, 5400000]\nazimuth = 90\ncrs = "EPSG:32632"\nlength-unit = "m"\n',
+         lambda x, y: (500000 + x, 5400000 + y), 0.0),
+        # Flow to the north: bit for bit too.
+        ("north.toml", 'origin = [500000, 5400000]\nazimuth = 0\ncrs = "EPSG:32632"\nlength-unit = "m"\n',
+         lambda x, y: (500000 - y, 5400000 + x), 0.0),
+        # 60 degrees, a fractional origin, feet on a metre CRS: within 1e-12.
+        ("sixty.toml", 'origin = [500120.5, 5400300.25]\nazimuth = 60\ncrs = "EPSG:32632"\nlength-unit = "ft"\n',
+         lambda x, y: (500120.5 + 0.3048 * (x * math.sin(math.radians(60)) - y * math.cos(math.radians(60))),
+                       5400300.25 + 0.3048 * (x * math.cos(math.radians(60)) + y * math.sin(math.radians(60)))),
+         1e-12),
+    ]
+    run([FIT, "--observations", "model.csv", "--evaluate", "site"], directory)
+    _, model = rows_of(os.path.join(directory, "site-fit.csv"))
+    run([FIT, "--observations", "model.csv", "--fit", "V", "--fit", "ALPHAL", "site"], directory)
+    _, model_estimates = rows_of(os.path.join(directory, "site-fit-parameters.csv"))
+    for name, site, place, tolerance in cases:
+        with open(os.path.join(directory, name), "w") as f:
+            f.write(aquifer + "[site]\nstart-date = 2018-03-15\n" + site)
+        with open(os.path.join(directory, "map.csv"), "w") as f:
+            f.write("\ufeff\"well\",\"easting\",\"northing\",\"z\",\"date\",\"concentration\",\"lab\"\r\n")
+            for well, x, y, z, t, c in wells:
+                e, n = place(x, y)
+                f.write(f"{well},{e!r},{n!r},{z!r},{date_of(t)},{c},A\r\n")
+        run([FIT, "--observations", "map.csv", "--evaluate", "--settings", name, "site"], directory)
+        header, mapped = rows_of(os.path.join(directory, "site-fit.csv"))
+        check(header[-4:] == ["date", "easting", "northing", "lab"], f"{name}: -fit.csv columns {header}")
+        # The map's doubles hold a position to 1e-16 of its size (5.4e6 m:
+        # 1e-9 m), which bounds how well x and y can come back.
+        for a, b in zip(model, mapped):
+            for column in ["x", "y", "time", "simulated"]:
+                va, vb = float(a[column]), float(b[column])
+                if tolerance == 0 or column == "time":
+                    same = va == vb
+                elif column == "simulated":
+                    same = abs(va - vb) <= 1e-9 * abs(va)
+                else:
+                    same = abs(va - vb) <= tolerance * 5.4e6 / 0.3048
+                check(same, f"{name}: {a['well']} {column} {vb} by date and map, {va} by time and model")
+        run([FIT, "--observations", "map.csv", "--fit", "V", "--fit", "ALPHAL", "--settings", name, "site"],
+            directory)
+        _, estimates = rows_of(os.path.join(directory, "site-fit-parameters.csv"))
+        for a, b in zip(model_estimates, estimates):
+            va, vb = float(a["estimate"]), float(b["estimate"])
+            check(abs(va - vb) <= 1e-9 * abs(va), f"{name}: {a['name']} estimated {vb}, by days {va}")
+    # What a file needs and the job lacks, and a date before the release.
+    with open(os.path.join(directory, "early.csv"), "w") as f:
+        f.write("well,x,y,z,date,concentration\nMW-1,75,0,4,2018-03-15,1\n")
+    refused = run([FIT, "--observations", "early.csv", "--evaluate", "--settings", "east.toml", "site"], directory,
+                  expect=1)
+    check("early.csv:2:13: the date 2018-03-15 is on or before the start date 2018-03-15" in refused.stderr,
+          f"a date at the release: {refused.stderr}")
+    with open(os.path.join(directory, "bare.toml"), "w") as f:
+        f.write(aquifer)
+    refused = run([FIT, "--observations", "map.csv", "--evaluate", "--settings", "bare.toml", "site"], directory,
+                  expect=1)
+    check("map.csv:1:" in refused.stderr and "start-date" in refused.stderr, f"dates without a start: {refused.stderr}")
+
+
 def main():
     top = tempfile.mkdtemp(prefix="kolvex-definition-")
     try:
@@ -155,6 +238,10 @@ def main():
                      and not n.startswith("site-mc")]:
             check(read(os.path.join(by_file, name)) == read(os.path.join(by_options, name)),
                   f"the plot draws the same {name}")
+
+        # Observations by date and map position, as analysts keep them: the
+        # same model values as by time and model coordinates.
+        dates_and_places(by_file)
 
         # A [site] value that does not check names its place in the file.
         with open(os.path.join(by_file, "bad.toml"), "w") as f:
