@@ -38,8 +38,7 @@ constexpr std::string_view kProgram = KOLVEX_PROGRAM_NAME;
 const std::string kHelp =
     std::string{
     "usage: kolvex5i-plot [--length-unit U] [--time-unit U] [--concentration-unit U] [--years] "
-    "[--threshold C]\n"
-    "       [--settings FILE] JOBID\n"
+    "[--threshold C] [--settings FILE] JOBID\n"
     "\n"
     "Draws the results of the finished job JOBID as SVG pictures. It reads the\n"
     "deck JOBID.INP with the main program's reader and checks, then JOBID.OBS,\n"

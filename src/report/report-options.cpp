@@ -58,8 +58,8 @@ ReportOptions parseReportOptions(std::span<const std::string_view> arguments) {
 
 std::string reportUsageLine() {
   return "usage: " + std::string{kReportProgram} +
-         " [--threshold C] [--csv=points|--csv=distributions [--with-deck]]\n"
-         "       [--settings FILE] JOBID...\n";
+         " [--threshold C] [--csv=points|--csv=distributions [--with-deck]]"
+         " [--settings FILE] JOBID...\n";
 }
 
 std::string reportHelpText() {

@@ -95,7 +95,6 @@ TEST(ExportOptions, UsageErrorsSayWhatIsWrong) {
        "--origin, --azimuth and --crs go together: the grid's place on the map needs all three"},
       {{"--netcdf", "--origin", "500000,5400000", "--azimuth", "60", "p"},
        "--origin, --azimuth and --crs go together: the grid's place on the map needs all three"},
-      {{"--geotiff", "p"}, "--geotiff needs --origin, --azimuth and --crs to place the grid on the map"},
       {{"--netcdf", "--plane", "6", "p"}, "--plane says which plane --geotiff writes: give --geotiff too"},
       {{"--netcdf", "--origin", "500000", "--azimuth", "60", "--crs", "EPSG:32633", "p"},
        "--origin takes EASTING,NORTHING, two numbers in the CRS's unit, not \"500000\""},
@@ -125,6 +124,35 @@ TEST(ExportOptions, UsageErrorsSayWhatIsWrong) {
     EXPECT_EQ(got.action, Action::kUsageError) << shown;
     EXPECT_EQ(got.error, row.error) << shown;
   }
+}
+
+// The settings file may place the grid: --geotiff without the place options
+// is taken, and refused only once the job's settings give no place either.
+TEST(ExportOptions, AGeotiffNeedsAPlaceFromTheOptionsOrTheSettings) {
+  ExportOptions bare = parse({"--geotiff", "p"});
+  ASSERT_EQ(bare.action, Action::kRun) << bare.error;
+  EXPECT_EQ(completeExportOptions(bare, nullptr),
+            "--geotiff needs --origin, --azimuth and --crs (or the settings file's origin, azimuth and crs) to "
+            "place the grid on the map");
+  const JobSettings placed = parseJobSettings(
+      "[site]\norigin = [500000, 5400000]\nazimuth = 60\ncrs = \"EPSG:32633\"\nlength-unit = \"ft\"\n", "s.toml");
+  ExportOptions fromFile = parse({"--geotiff", "p"});
+  EXPECT_EQ(completeExportOptions(fromFile, &placed), "");
+  ASSERT_TRUE(fromFile.place.has_value());
+  EXPECT_EQ(fromFile.place->easting, 500000.0);
+  EXPECT_EQ(fromFile.place->azimuth, 60.0);
+  EXPECT_EQ(fromFile.units.length, "ft");
+  // The command line's values stay over the file's.
+  ExportOptions overridden = parse({"--geotiff", "--azimuth", "90", "--length-unit", "m", "p"});
+  EXPECT_EQ(completeExportOptions(overridden, &placed), "");
+  EXPECT_EQ(overridden.place->azimuth, 90.0);
+  EXPECT_EQ(overridden.units.length, "m");
+  // A value of the file that does not check names its place.
+  const JobSettings badCrs = parseJobSettings(
+      "[site]\norigin = [500000, 5400000]\nazimuth = 60\ncrs = \"EPSG:0\"\n", "b.toml");
+  ExportOptions refused = parse({"--netcdf", "p"});
+  EXPECT_EQ(completeExportOptions(refused, &badCrs),
+            "b.toml:4:7: crs EPSG:0 is no CRS that PROJ knows (give one such as EPSG:32633)");
 }
 
 TEST(ExportOptions, TheNewOptionsAndWhatTheyHold) {

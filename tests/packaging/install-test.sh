@@ -53,7 +53,7 @@ fi
 if [[ " $companions " == *" kolvex5i-sweep "* ]]; then
   # The installed script, by its shebang's python3: its help, and a study of
   # two decks from the installed example deck that the installed program runs.
-  "$prefix/bin/kolvex5i-sweep" --help | grep -q '^usage: kolvex5i-sweep TEMPLATE DIR' ||
+  "$prefix/bin/kolvex5i-sweep" --help | grep -q '^usage: kolvex5i-sweep \[--settings FILE\] TEMPLATE DIR' ||
     fail "kolvex5i-sweep --help does not show its usage"
   (cd "$scratch/installed" && "$prefix/bin/kolvex5i-sweep" plume.INP sweep V=0.1,0.2 ALPHATH=V*2 >jobs) ||
     fail "the installed kolvex5i-sweep failed on the example deck"

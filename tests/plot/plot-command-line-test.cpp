@@ -36,7 +36,7 @@ std::vector<std::string> namesIn(const fs::path &dir) {
 
 constexpr const char *kUsage =
     "usage: kolvex5i-plot [--length-unit U] [--time-unit U] [--concentration-unit U] [--years] "
-    "[--threshold C] JOBID\n";
+    "[--threshold C] [--settings FILE] JOBID\n";
 
 TEST(PlotCommandLine, HelpVersionAndUsageErrors) {
   const std::string version = std::string{"kolvex5i-plot "} + KOLVEX_VERSION + "\n";

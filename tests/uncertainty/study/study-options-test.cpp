@@ -103,8 +103,6 @@ TEST(StudyOptions, TheMapAndGeotiffsWithGdalAndProj) {
     std::vector<std::string_view> arguments;
     const char *error;
   } kRefused[]{
-      {{"--parameters", "p.txt", "--geotiff", "plume"},
-       "--geotiff needs --origin, --azimuth and --crs to place the grid on the map"},
       {{"--parameters", "p.txt", "--origin", "1,2", "--azimuth", "0", "plume"},
        "--origin, --azimuth and --crs go together: the grid's place on the map needs all three"},
       {{"--parameters", "p.txt", "--origin", "1,2", "--azimuth", "0", "--crs", "EPSG:4326", "plume"},
@@ -118,6 +116,26 @@ TEST(StudyOptions, TheMapAndGeotiffsWithGdalAndProj) {
     EXPECT_EQ(refused.action, Action::kUsageError) << shown(row.arguments);
     EXPECT_EQ(refused.error, row.error) << shown(row.arguments);
   }
+  // --geotiff's place may come from the job's settings file: refused once
+  // neither gives it.
+  StudyOptions unplaced = parsed({"--parameters", "p.txt", "--geotiff", "plume"});
+  ASSERT_EQ(unplaced.action, Action::kRun) << unplaced.error;
+  EXPECT_EQ(completeStudyFiles(unplaced, nullptr),
+            "--geotiff needs --origin, --azimuth and --crs (or the settings file's origin, azimuth and crs) to "
+            "place the grid on the map");
+  const JobSettings placed = parseJobSettings(
+      "[site]\nstart-date = 2019-06-01\norigin = [500120.5, 5400300]\nazimuth = -30.5\ncrs = \"EPSG:32633\"\n"
+      "time-unit = \"yr\"\n", "site.toml");
+  StudyOptions fromFile = parsed({"--parameters", "p.txt", "--geotiff", "--time-unit", "d", "plume"});
+  EXPECT_EQ(completeStudyFiles(fromFile, &placed), "");
+  ASSERT_TRUE(fromFile.files.place.has_value());
+  EXPECT_EQ(fromFile.files.place->azimuth, -30.5);
+  EXPECT_EQ(fromFile.files.startDate, "2019-06-01");
+  // The file's time unit takes no dates: the fault names its place.
+  StudyOptions yearly = parsed({"--parameters", "p.txt", "plume"});
+  EXPECT_EQ(completeStudyFiles(yearly, &placed),
+            "site.toml:2:14: start-date needs times in d, h, min or s (the units that CF readers make dates of), "
+            "not in \"yr\"");
 }
 
 TEST(StudyOptions, WithoutGdalAndProjTheMapsOptionsSayWhy) {
