@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/job-settings.h"
+#include "support/test-support.h"
 
 namespace kolvex::test {
 namespace {
@@ -257,6 +258,22 @@ TEST(JobSettings, WrittenSettingsReadBackToTheSameValues) {
   EXPECT_TRUE(*bare.accurate);
   EXPECT_FALSE(bare.startDate);
   EXPECT_TRUE(bare.species.empty());
+}
+
+// README's complete example reads as it says.
+TEST(JobSettings, TheReadmesExampleReads) {
+  const std::string readme = readFile(std::filesystem::path{KOLVEX_TEST_DATA} / ".." / "README.md");
+  const std::size_t start = readme.find("```toml\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = readme.find("```\n", start + 8);
+  ASSERT_NE(end, std::string::npos);
+  const JobSettings s = parseJobSettings(readme.substr(start + 8, end - start - 8), "site.toml");
+  EXPECT_EQ(*s.zDomain, ZDomain::kFinite);
+  EXPECT_EQ(*s.yDomain, std::pair(-60.0, 45.0));
+  EXPECT_TRUE(*s.accurate);
+  EXPECT_EQ(*s.startDate, "2018-03-15");
+  EXPECT_EQ(*s.crs, "EPSG:32632");
+  EXPECT_EQ(s.standard(), 0.005);
 }
 
 }  // namespace

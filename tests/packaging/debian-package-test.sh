@@ -37,6 +37,11 @@ for library in "${libraries[@]}"; do
   done <<<"$names"
   [ "$found" = yes ] || fail "Depends lacks $library: $depends"
 done
+# The settings file's TOML reader is compiled in from its headers: the
+# package needs no TOML library.
+while read -r name; do
+  if [[ $name == libtomlplusplus* ]]; then fail "Depends names $name: the TOML reader must be header-only"; fi
+done <<<"$names"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for path in "./usr/bin/$program" "./usr/share/man/man1/$program.1" \
