@@ -148,9 +148,11 @@ TEST(FitProgram, FitsTheExampleAndWritesItsFiles) {
   const std::vector<std::string> deck = test::linesOf(test::readFile(dir / "site-fit.INP"));
   EXPECT_EQ(deck[0], "Site calibration: solvent plume, first guesses before the fit");
   EXPECT_NE(deck[1].find("V        average linear groundwater velocity (m/d)"), std::string::npos);
-  // The observations' table: one row per observation.
+  // The observations' table: one row per observation, the file's own lab
+  // column after the fit's.
   const std::vector<std::string> rows = test::linesOf(test::readFile(dir / "site-fit.csv"));
-  EXPECT_EQ(rows[0], "well,x,y,z,time,observed,censored,simulated,residual,weighted_residual");
+  EXPECT_EQ(rows[0], "well,x,y,z,time,observed,censored,simulated,residual,weighted_residual,lab");
+  EXPECT_EQ(rows[1].substr(rows[1].rfind(',')), ",A");
   EXPECT_EQ(rows.size(), 121u);
   EXPECT_NE(test::readFile(dir / "site-fit.svg").find("</svg>"), std::string::npos);
   // The main program runs the fitted deck.
