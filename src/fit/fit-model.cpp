@@ -5,6 +5,7 @@
 #include <map>
 
 #include "driver/input-checks.h"
+#include "driver/run-parameters.h"
 #include "solution/accurate-evaluation.h"
 #include "solution/parallel-for.h"
 #include "solution/point-concentration.h"
@@ -13,11 +14,17 @@ namespace kolvex::fit {
 
 namespace {
 
-SolutionParameters parametersOf(const RunInput &deck, const ModelSetting &setting) {
-  SolutionParameters p = deriveSolutionParameters(deck);
-  p.domain = setting.domain;
-  if (p.domain.z == ZDomain::kFinite) p.domain.THICK = deck.THICK;
-  return p;
+// The run's parameters of the deck, the walls cut for the deck's own points
+// and times and the observations': at a well the run of the deck also
+// evaluates, the fit's value is the run's.
+SolutionParameters parametersOf(const RunInput &deck, const ModelSetting &setting,
+                                std::span<const Observation> observations) {
+  std::vector<double> y, t;
+  for (const Observation &o : observations) {
+    y.push_back(o.y);
+    t.push_back(o.time);
+  }
+  return runParameters(deck, setting.domain, {y, t});
 }
 
 double concentrationAt(const SolutionParameters &p, const RunInput &deck, const ModelSetting &setting,
@@ -84,7 +91,7 @@ void simulateMany(std::span<const RunInput> decks, const ModelSetting &setting,
                   std::span<const Observation> observations, std::vector<std::vector<double>> &out) {
   std::vector<SolutionParameters> p;
   out.assign(decks.size(), std::vector<double>(observations.size()));
-  for (const RunInput &deck : decks) p.push_back(parametersOf(deck, setting));
+  for (const RunInput &deck : decks) p.push_back(parametersOf(deck, setting, observations));
   const std::size_t n = observations.size();
   if (setting.evaluation == Evaluation::kGaussRule) {
     parallelFor(decks.size() * n, [&](std::size_t task) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "driver/run-notes.h"
+#include "driver/run-parameters.h"
 #include "job/result-file-reading.h"
 #include "output/breakthrough-curves.h"
 #include "output/grid-description.h"
@@ -182,8 +183,7 @@ void checkGridEntries(const fs::path &cnfPath, const Grid &grid) {
 
 RunValues runValuesOf(const RunInput &deck, const Domain &domain, JobEvaluation evaluation) {
   RunValues run;
-  run.parameters = deriveSolutionParameters(deck);
-  run.parameters.domain = domain;
+  run.parameters = runParameters(deck, domain);
   run.CO = deck.CO;
   run.evaluation = evaluation;
   return run;
