@@ -5,8 +5,6 @@
 #include <unistd.h>
 #include <xmmintrin.h>
 
-#include <algorithm>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -17,10 +15,10 @@
 #include "driver/listing.h"
 #include "driver/run-input.h"
 #include "driver/run-notes.h"
+#include "driver/run-parameters.h"
 #include "output/breakthrough-curves.h"
 #include "output/distributions.h"
 #include "output/grid-description.h"
-#include "solution/boundary-factors.h"
 #include "recordio/formatted-write.h"
 #include "recordio/free-form-read.h"
 #include "recordio/interruption.h"
@@ -38,24 +36,6 @@ struct JobFiles {
   InputFile INP;
   OutputFile LST, OBS, CNF, MSH, ASC, UCN;
 };
-
-// The walls the run's values can feel (boundary-factors.h): its points are
-// the observation points and the grid's rows, its times the curve times,
-// formed from the index as the curve phase forms them, and the grid times.
-Domain evaluatedDomain(const SolutionParameters &p, const RunInput &input, const CurveSetUp &curves,
-                       const Grid &grid) {
-  double yLowest = INFINITY, yHighest = -INFINITY, tLargest = 0.0;
-  auto point = [&](double y) {
-    yLowest = std::min(yLowest, y);
-    yHighest = std::max(yHighest, y);
-  };
-  for (double y : curves.YOBS) point(y);
-  for (double y : grid.YGRID) point(y);
-  if (curves.NBTC >= 1) tLargest = static_cast<double>(curves.NBTC - 1) * curves.DELt + curves.tMIN;
-  for (std::int32_t i = 0; i < input.NTIMES; ++i)
-    tLargest = std::max(tLargest, input.TIMES[static_cast<std::size_t>(i)]);
-  return domainOfRun(p, yLowest, yHighest, tLargest);
-}
 
 void stopOnFailure(const CheckFailure &failure) {
   if (failure) stopWithMessage(*failure);
@@ -190,9 +170,7 @@ void runJob(const RunOptions &options) {
       stopWithMessage(settingBoundaryMessage(settings ? &*settings : nullptr, options.domain, *failure));
     if (auto note = unboundedSourceNote(input, domain)) writeErrorLine(*note);
   }
-  SolutionParameters parameters = deriveSolutionParameters(input);
-  parameters.domain = domain;
-  parameters.domain = evaluatedDomain(parameters, input, curves, grid);
+  const SolutionParameters parameters = runParameters(input, domain);
 
   NonFiniteValues notFinite;
   if (input.NOBS >= 1) {

@@ -32,7 +32,10 @@ struct ModelSetting {
                                    std::span<const Observation> observations);
 
 // The concentration at every observation into out (out.size() ==
-// observations.size()). The deck must pass refusal().
+// observations.size()), with the parameters the run of the deck forms
+// (runParameters), the observations among its points and times: walls too
+// far for any of them to feel are left out, as the run leaves them out, so
+// walls at +-1e17 give the unbounded values. The deck must pass refusal().
 void simulate(const RunInput &deck, const ModelSetting &setting, std::span<const Observation> observations,
               std::span<double> out);
 

@@ -15,6 +15,7 @@
 
 #include "driver/deck-values.h"
 #include "driver/run-notes.h"
+#include "driver/run-parameters.h"
 #include "job/result-file-reading.h"
 #include "output/breakthrough-curves.h"
 #include "output/grid-description.h"
@@ -159,8 +160,7 @@ void checkGridEntries(const fs::path &cnfPath, const Grid &grid) {
 
 RunValues runValuesOf(const RunInput &deck, const Domain &domain, JobEvaluation evaluation) {
   RunValues run;
-  run.parameters = deriveSolutionParameters(deck);
-  run.parameters.domain = domain;
+  run.parameters = runParameters(deck, domain);
   run.CO = deck.CO;
   run.evaluation = evaluation;
   return run;

@@ -40,8 +40,9 @@ void checkListingEcho(const std::filesystem::path &listingPath, const std::files
 // Line 1 (the counts) is checked by the reader before.
 void checkGridEntries(const std::filesystem::path &cnfPath, const Grid &grid);
 
-// How the run of a job evaluated its values: the deck's parameters with the
-// listing's domain, CO, and the listing's evaluation.
+// How the run of a job evaluated its values: the deck's parameters in the
+// listing's domain as the run formed them (runParameters: the walls its
+// points and times cannot feel left out), CO, and the listing's evaluation.
 struct RunValues {
   SolutionParameters parameters;
   double CO = 0;

@@ -3,6 +3,7 @@
 // no partial report.
 #include "report/job-report.h"
 
+#include "driver/run-parameters.h"
 #include "job/job-results.h"
 #include "solution/grid-evaluator.h"
 
@@ -23,10 +24,10 @@ JobReport reportJob(const std::string &jobId, std::optional<double> threshold, R
     report.ruleCheck = RuleCheck::kNoRule;
   const bool compare = report.ruleCheck == RuleCheck::kCompared;
   // The rule and the accurate evaluation both of the domain the job was run
-  // in: compared in another, a bounded job's values would differ by the
-  // mirrored solute, not by the rule's error.
-  SolutionParameters p = deriveSolutionParameters(deck);
-  p.domain = job.domain;
+  // in, as the run formed it: compared in another, a bounded job's values
+  // would differ by the mirrored solute, or by walls rounded into the
+  // source's frame, not by the rule's error.
+  const SolutionParameters p = runParameters(deck, job.domain);
 
   if (job.curves && parts.points) {
     report.hasCurves = true;

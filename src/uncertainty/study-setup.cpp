@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "driver/input-checks.h"
+#include "driver/run-parameters.h"
 #include "job/csv-reader.h"
 #include "job/job-deck.h"
 #include "job/result-file-reading.h"
@@ -273,10 +274,9 @@ Study setUpStudy(const std::string &JOBID, const StudySettings &settings) {
       ++study.refusedCount;
       continue;
     }
-    SolutionParameters p = deriveSolutionParameters(realisation);
-    p.domain = settings.domain;
-    if (p.domain.z == ZDomain::kFinite) p.domain.THICK = realisation.THICK;
-    study.parameters[r] = p;
+    // As the run of the realisation's deck forms them: its own spread and
+    // width decide which walls its points and times can feel.
+    study.parameters[r] = runParameters(realisation, settings.domain);
     study.CO[r] = realisation.CO;
   }
   if (study.refusedCount * 100 > N) {

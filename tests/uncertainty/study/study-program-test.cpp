@@ -1,7 +1,8 @@
 // kolvex5i-uncertainty as a process: its refusals of bad input (one line,
 // exit 1, or 2 for the command line with the usage after it, nothing
 // written), realisations refused by the deck's checks, the memory limit,
-// the merge's refusals and its bytes, and a CSV of parameter sets.
+// the merge's refusals, a damaged shard that leaves no half-written merge,
+// the merge's bytes, and a CSV of parameter sets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -369,6 +370,64 @@ TEST(StudyProgram, TheMergeRefusesAnIncompleteForeignChangedOrDamagedSet) {
     EXPECT_TRUE(run.run.err.starts_with(kPrefix)) << run.run.err;
     EXPECT_NE(run.run.err.find(c.message), std::string::npos) << run.run.err;
     EXPECT_EQ(filesIn(dir.path()), before);
+  }
+}
+
+// A shard whose second distribution time is damaged fails the merge after
+// the first time is already in the open NetCDF file: the merge ends with the
+// shard's one line and exit status 1, and leaves the directory as it was,
+// no JOBID-mc.nc nor any other output of its own, and the outputs of an
+// earlier run of the study untouched.
+TEST(StudyProgram, AShardDamagedInItsDistributionsLeavesNoHalfWrittenMerge) {
+  const std::vector<std::string> study{"--parameters", "p.txt", "--realizations", "12", "--threshold", "1",
+                                       "--values"};
+  // The second time's header, "distribution 1 NODES 1" right after the
+  // first time's counts, with another time's number, or the file cut 100
+  // bytes into that time's counts.
+  auto secondTime = [](const std::string &bytes) {
+    const std::size_t at = bytes.find("distribution 1 ", bytes.find("distribution 0 "));
+    EXPECT_NE(at, std::string::npos);
+    return at;
+  };
+  auto anotherTime = [&](std::string bytes) { return bytes.replace(secondTime(bytes), 15, "distribution 5 "); };
+  auto cutShort = [&](const std::string &bytes) {
+    return bytes.substr(0, bytes.find('\n', secondTime(bytes)) + 1 + 100);
+  };
+  const std::string kAnotherTime =
+      "plume-mc-shard-2-of-2.bin: its distribution 2 is not of the study's grid: the shard's file is damaged";
+  const std::string kCutShort = "plume-mc-shard-2-of-2.bin: cut short: the shard's file is damaged";
+  const struct {
+    const char *what;
+    std::function<std::string(const std::string &)> damage;
+    const std::string &message;
+    bool earlierRun;
+  } kCases[]{
+      {"another time's header", anotherTime, kAnotherTime, false},
+      {"the block cut short", cutShort, kCutShort, false},
+      {"another time's header, after a whole run", anotherTime, kAnotherTime, true},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    copyExample(dir);
+    if (c.earlierRun) {
+      std::vector<std::string> whole = study;
+      whole.push_back("plume");
+      ASSERT_EQ(runStudy(dir.path(), whole).run.status, 0);
+      ASSERT_TRUE(fs::exists(dir / "plume-mc.nc"));
+    }
+    for (const char *shard : {"1/2", "2/2"}) {
+      std::vector<std::string> a = study;
+      for (const char *extra : {"--shard", shard, "plume"}) a.push_back(extra);
+      ASSERT_EQ(runStudy(dir.path(), a).run.status, 0) << shard;
+    }
+    const fs::path path = dir / "plume-mc-shard-2-of-2.bin";
+    test::writeFile(path, c.damage(test::readFile(path)));
+    const std::map<std::string, std::string> before = filesIn(dir.path());
+    const test::TimedRun run = runStudy(dir.path(), {"--merge", "plume"});
+    expectOneError(run, 1, c.message);
+    EXPECT_EQ(filesIn(dir.path()), before);
+    EXPECT_EQ(fs::exists(dir / "plume-mc.nc"), c.earlierRun);
   }
 }
 
