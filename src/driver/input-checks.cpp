@@ -185,9 +185,7 @@ CheckFailure checkWholeDeck(const RunInput &in, const Domain &d) {
     yNodes = gridCoordinates(counts.NY, in.YMIN, in.DY);
     zNodes = gridCoordinates(counts.NZ, in.ZMIN, in.DZ);
   }
-  Domain withThick = d;
-  withThick.THICK = in.THICK;
-  return checkBoundaries(in, withThick, yNodes, zNodes);
+  return checkBoundaries(in, withDeckThickness(d, in.THICK), yNodes, zNodes);
 }
 
 }  // namespace kolvex

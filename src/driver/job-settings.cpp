@@ -327,8 +327,7 @@ Domain domainOf(const JobSettings *settings, const DomainChoice &options, double
     std::tie(domain.YLOW, domain.YHIGH) = *settings->yDomain;
   }
   // THICK bounds the domain only as the finite aquifer's top.
-  if (domain.z == ZDomain::kFinite) domain.THICK = THICK;
-  return domain;
+  return withDeckThickness(domain, THICK);
 }
 
 std::string settingBoundaryMessage(const JobSettings *settings, const DomainChoice &options,

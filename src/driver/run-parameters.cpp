@@ -29,9 +29,8 @@ struct Reach {
 
 SolutionParameters runParameters(const RunInput &deck, const Domain &domain, MorePlaces more) {
   SolutionParameters p = deriveSolutionParameters(deck);
-  p.domain = domain;
   // THICK bounds the domain only as the finite aquifer's top.
-  if (p.domain.z == ZDomain::kFinite) p.domain.THICK = deck.THICK;
+  p.domain = withDeckThickness(domain, deck.THICK);
   if (!p.domain.walls) return p;
 
   Reach reach;

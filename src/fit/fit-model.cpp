@@ -65,8 +65,7 @@ std::optional<std::string> refusal(const RunInput &deck, const ModelSetting &set
   }
   if (CheckFailure failure = checkSolutionDomain(deck)) return std::string{*failure};
   if (setting.domain.bounded()) {
-    Domain domain = setting.domain;
-    if (domain.z == ZDomain::kFinite) domain.THICK = deck.THICK;
+    const Domain domain = withDeckThickness(setting.domain, deck.THICK);
     std::vector<double> y, z;
     for (const Observation &o : observations) {
       y.push_back(o.y);

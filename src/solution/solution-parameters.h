@@ -22,6 +22,14 @@ struct Domain {
   bool bounded() const { return z != ZDomain::kInfinite || walls; }
 };
 
+// The domain of a deck whose THICK is `THICK`: the top plane of a finite
+// aquifer, nothing for the others. Every program forms a deck's domain
+// through it.
+inline Domain withDeckThickness(Domain domain, double THICK) {
+  domain.THICK = domain.z == ZDomain::kFinite ? THICK : 0.0;
+  return domain;
+}
+
 struct SolutionParameters {
   double VR = 0;      // retarded velocity V / R [L/T]
   double DXR = 0;     // retarded longitudinal dispersion (ALPHAL*V + DE) / R [L2/T]
