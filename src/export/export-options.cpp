@@ -17,17 +17,13 @@ namespace {
 std::string combinationProblem(ExportOptions &options, bool completed) {
   if (!options.netcdf && !options.csv && !options.geotiff)
     return "say what to write: --netcdf, --csv, --geotiff or several";
-  if (std::string problem = job::unitOptionsProblem(options.givenUnits); !problem.empty()) return problem;
-  options.units = job::unitsOf(options.givenUnits);
-  const netcdf::PlaceOptions &given = options.givenPlace;
-  if (std::string problem = netcdf::startDateProblem(given, options.units); !problem.empty()) return problem;
-  options.startDate = given.startDate.value_or("");
-  if (std::string problem = netcdf::placeTogetherProblem(given); !problem.empty()) return problem;
-  if (completed && options.geotiff && !given.anyPlace())
-    return "--geotiff needs --origin, --azimuth and --crs (or the settings file's origin, azimuth and crs) to "
-           "place the grid on the map";
-  if (options.plane && !options.geotiff) return "--plane says which plane --geotiff writes: give --geotiff too";
-  return netcdf::placeOf(given, projectedCrs, options.place);
+  netcdf::FileOptionsChoice choice;
+  std::string problem = netcdf::fileOptionsProblem(options.givenUnits, options.givenPlace, options.geotiff,
+                                                   options.plane.has_value(), completed, projectedCrs, choice);
+  options.units = choice.units;
+  options.startDate = choice.startDate;
+  options.place = choice.place;
+  return problem;
 }
 
 }  // namespace

@@ -99,6 +99,20 @@ std::string placeOf(const PlaceOptions &given, CrsReader readCrs, std::optional<
   return {};
 }
 
+std::string fileOptionsProblem(const job::UnitOptions &units, const PlaceOptions &given, bool geotiff,
+                               bool plane, bool completed, CrsReader readCrs, FileOptionsChoice &choice) {
+  if (std::string problem = job::unitOptionsProblem(units); !problem.empty()) return problem;
+  choice.units = job::unitsOf(units);
+  if (std::string problem = startDateProblem(given, choice.units); !problem.empty()) return problem;
+  choice.startDate = given.startDate.value_or("");
+  if (std::string problem = placeTogetherProblem(given); !problem.empty()) return problem;
+  if (completed && geotiff && !given.anyPlace())
+    return "--geotiff needs --origin, --azimuth and --crs (or the settings file's origin, azimuth and crs) to "
+           "place the grid on the map";
+  if (plane && !geotiff) return "--plane says which plane --geotiff writes: give --geotiff too";
+  return placeOf(given, readCrs, choice.place);
+}
+
 std::string placeOptionsHelp(std::string_view gridFile) {
   return "  --start-date YYYY-MM-DD the date of the source's release: the NetCDF\n"
          "             times become \"days since YYYY-MM-DD\" (hours, minutes, seconds\n"

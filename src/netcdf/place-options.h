@@ -62,6 +62,22 @@ using CrsReader = std::variant<MapCrs, std::string> (*)(std::string_view id);
 // by `readCrs`; "" or the usage error "--crs <what readCrs said>".
 std::string placeOf(const PlaceOptions &given, CrsReader readCrs, std::optional<Georeference> &place);
 
+// What the files' options come to once checked together.
+struct FileOptionsChoice {
+  job::Units units;
+  std::string startDate;               // "" when not given
+  std::optional<Georeference> place;   // with --origin, --azimuth and --crs
+};
+
+// The files' options of a program that writes the grid's files, checked
+// together in one order: the units, the start date against the time unit,
+// the place's three options together, --geotiff's place, --plane without
+// --geotiff, then the CRS through `readCrs`. "" or the usage error, `choice`
+// filled. Before the settings file is read (`completed` false) a missing
+// place for --geotiff is not yet a fault: the file may give it.
+std::string fileOptionsProblem(const job::UnitOptions &units, const PlaceOptions &given, bool geotiff,
+                               bool plane, bool completed, CrsReader readCrs, FileOptionsChoice &choice);
+
 // The options' lines of --help; `gridFile` names the file that gains the
 // nodes' eastings and northings ("JOBID.nc"). And --plane's.
 std::string placeOptionsHelp(std::string_view gridFile);

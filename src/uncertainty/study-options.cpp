@@ -50,22 +50,20 @@ std::string filesProblem(StudyOptions &options, bool completed = false) {
     return std::string{kWithoutMaps} + "it writes no GeoTIFFs (--geotiff)";
   if (!studyMaps() && given.anyPlace())
     return std::string{kWithoutMaps} + "it cannot place the grid on a map (--origin, --azimuth, --crs)";
-  if (std::string problem = job::unitOptionsProblem(options.givenUnits); !problem.empty()) return problem;
+  netcdf::FileOptionsChoice choice;
+  if (std::string problem = netcdf::fileOptionsProblem(options.givenUnits, given, options.geotiff,
+                                                       options.plane.has_value(), completed, kReadCrs, choice);
+      !problem.empty())
+    return problem;
   StudyFiles &files = options.files;
-  files.units = job::unitsOf(options.givenUnits);
-  if (std::string problem = netcdf::startDateProblem(given, files.units); !problem.empty()) return problem;
-  files.startDate = given.startDate.value_or("");
-  if (std::string problem = netcdf::placeTogetherProblem(given); !problem.empty()) return problem;
-  if (completed && options.geotiff && !given.anyPlace())
-    return "--geotiff needs --origin, --azimuth and --crs (or the settings file's origin, azimuth and crs) to "
-           "place the grid on the map";
-  if (options.plane && !options.geotiff) return "--plane says which plane --geotiff writes: give --geotiff too";
+  files.units = choice.units;
+  files.startDate = choice.startDate;
+  files.place = choice.place;
   if (std::string problem = plot::yearsProblem(options.years, files.units.time); !problem.empty()) return problem;
   files.geotiff = options.geotiff;
   files.plane = options.plane;
   files.years = options.years;
-  if (!given.anyPlace()) return {};
-  return netcdf::placeOf(given, kReadCrs, files.place);
+  return {};
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST(RunParameters, TheWallsTheRunsPointsAndTimesFeel) {
 }
 
 // The parameters are the deck's, the domain's z kind kept, THICK the deck's
-// for a finite aquifer only, and the cut is domainOfRun's for the run's
+// for a finite aquifer only (0 for any other), and the cut is domainOfRun's for the run's
 // extremes: y from -30 (the grid) to 30, t up to 1825.
 TEST(RunParameters, TheDecksValuesInTheDomain) {
   const RunInput deck = plumeDeck();
@@ -108,7 +108,7 @@ TEST(RunParameters, TheDecksValuesInTheDomain) {
       EXPECT_EQ(p.HALFW, derived.HALFW);
       EXPECT_EQ(p.NGAUSS, derived.NGAUSS);
       EXPECT_EQ(p.domain.z, z);
-      EXPECT_EQ(p.domain.THICK, z == ZDomain::kFinite ? 20.0 : 7.0);
+      EXPECT_EQ(p.domain.THICK, z == ZDomain::kFinite ? 20.0 : 0.0);
       SolutionParameters whole = derived;
       whole.domain = domain;
       whole.domain.THICK = p.domain.THICK;
