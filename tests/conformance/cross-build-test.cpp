@@ -139,13 +139,18 @@ TEST(CrossBuildAccurateDecks, SameResults) {
 
 // A deck run by both builds with the same arguments: the same exit status,
 // console text and files.
-void expectSameRuns(const char *deck, const std::vector<std::string> &arguments) {
+// With `settings`, case.toml beside the deck in both.
+void expectSameRuns(const char *deck, const std::vector<std::string> &arguments, const char *settings = nullptr) {
   Program mine = builtProgram();
   mine.arguments = arguments;
   const Program other{KOLVEX_OTHER_PROGRAM, KOLVEX_OTHER_EMULATOR, {}, arguments};
   TempDir here, there;
   writeFile(here / "case.INP", deck);
   writeFile(there / "case.INP", deck);
+  if (settings != nullptr) {
+    writeFile(here / "case.toml", settings);
+    writeFile(there / "case.toml", settings);
+  }
   const TimedRun a = runProgramWithin(mine, here.path(), "", std::chrono::seconds(300));
   const TimedRun b = runProgramWithin(other, there.path(), "", std::chrono::seconds(300));
   EXPECT_EQ(a.run.status, b.run.status);
@@ -193,6 +198,27 @@ TEST(CrossBuildBoundedDecks, SameResults) {
         }
       }
     }
+  }
+}
+
+// The job's settings file: both builds read the same values from it (its
+// numbers through the same TOML reader) and write the same bytes, the
+// listing's line that names it included.
+TEST(CrossBuildSettingsFile, SameResults) {
+  const char *const kDeck =
+      "Settings\n0.2\n5\n0.5\n0.05\n0\n40\n1e-3\n2\n60\n50\n10\n10\n20\n100\n5e-4\n"
+      "2\n100 0 15\n200 25 38\n100 4000 1300\n"
+      "1\n4000\n0 200 50\n-15 30 15\n0 40 10\n";
+  const char *const kSettings[] = {
+      "[aquifer]\nz-domain = \"finite\"\ny-domain = [-15.000000000000002, 3.0e1]\n",
+      "[aquifer]\nz-domain = \"semi-infinite\"\n[evaluation]\naccurate = true\n[site]\nstart-date = 2018-03-15\n"
+      "[[species]]\nname = \"TCE\"\nstandard = 0.005\n",
+      "[aquifer]\ny-domain = [-1e17, 30]\n",
+      "[aquifer]\nz-domain = \"finite\"\nthick = 5\n",  // refused: the same message in both
+  };
+  for (const char *settings : kSettings) {
+    SCOPED_TRACE(settings);
+    expectSameRuns(kDeck, {"case"}, settings);
   }
 }
 
