@@ -190,11 +190,17 @@ std::optional<double> JobSettings::standard() const {
 namespace {
 
 // The fewest digits that read back to the value; TOML reads "1e-05" and
-// "40" alike.
+// "40" alike. Digits alone are a TOML integer, which holds neither -0 nor a
+// value beyond 64 bits ("9223372036854775808" does not read): those are
+// written as floats, "-0.0".
 std::string numberText(double value) {
   char text[32];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return error == std::errc{} ? std::string(text, end) : std::string{"nan"};
+  if (error != std::errc{}) return "nan";
+  std::string digits(text, end);
+  const bool integer = digits.find_first_of(".e") == std::string::npos;
+  if (integer && (value == 0 ? std::signbit(value) : !(std::fabs(value) < 0x1p63))) digits += ".0";
+  return digits;
 }
 
 // A TOML basic string: quotes, backslashes and control characters escaped.

@@ -259,5 +259,35 @@ TEST(JobSettings, WrittenSettingsReadBackToTheSameValues) {
   EXPECT_TRUE(bare.species.empty());
 }
 
+// Numbers whose shortest digits hold no point and no exponent are TOML
+// integers: -0 and values beyond 64 bits must be written as floats to read
+// back at all, and to the same bits.
+TEST(JobSettings, WrittenNumbersReadBackBitForBit) {
+  const double kValues[]{-0.0, 0.0, 40, -40, 0x1p63, -0x1p63, 0x1p64, -0x1p64, 9223372036854774784.0,
+                         1.2345678901234568e18, 1e22, 5e-324, -1.7976931348623157e308};
+  for (const double value : kValues) {
+    JobSettings file;
+    file.azimuth.value = value;
+    file.origin.value = {value, -value};
+    Domain domain;
+    domain.walls = true;
+    domain.YLOW = value;
+    domain.YHIGH = -value;
+    const std::string text = settingsFileText(file, domain, false);
+    JobSettings back;
+    ASSERT_NO_THROW(back = parseJobSettings(text, "f.toml")) << text;
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    EXPECT_EQ(bits(*back.azimuth), bits(value)) << text;
+    EXPECT_EQ(bits(back.origin->first), bits(value)) << text;
+    EXPECT_EQ(bits(back.origin->second), bits(-value)) << text;
+    EXPECT_EQ(bits(back.yDomain->first), bits(value)) << text;
+    EXPECT_EQ(bits(back.yDomain->second), bits(-value)) << text;
+  }
+  // Integers within 64 bits stay as the file wrote them.
+  JobSettings file;
+  file.azimuth.value = 60;
+  EXPECT_NE(settingsFileText(file, Domain{}, true).find("azimuth = 60\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kolvex::test
