@@ -11,7 +11,16 @@
 #include <fstream>
 #include <sstream>
 
+// toml++'s checks of its own parser's state are left out, neither asserted
+// nor (with NDEBUG) made assumptions: its 3.3 parser asserts, where it
+// should report, on a table header that opens with a character no key
+// starts with ("[^x]"), which aborted the program; as an assumption the
+// compiler may build on it. Without them the parser reports the character.
+#pragma push_macro("NDEBUG")
+#undef NDEBUG
+#define TOML_ASSERT(expr) static_assert(true)
 #include <toml++/toml.h>
+#pragma pop_macro("NDEBUG")
 
 namespace kolvex {
 

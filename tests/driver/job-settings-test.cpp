@@ -152,6 +152,11 @@ TEST(JobSettings, MalformedFilesNameTheirPlace) {
       {"a = = 1\n", "m.toml:1:"},
       {"[site]\nstart-date = 2018-02-30\n", "m.toml:2:"},
       {"[site]\ncrs = \"\xff\"\n", "m.toml:2:"},
+      // A table header whose key starts with a character no key starts
+      // with: reported, not an assertion of the TOML parser's.
+      {"[^quifer]\n", "m.toml:1:"},
+      {"[aquifer]\n[[ =species]]\n", "m.toml:2:"},
+      {"[site]\n[\t\xce\xbb]\n", "m.toml:2:"},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.text);
