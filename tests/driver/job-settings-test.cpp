@@ -157,6 +157,12 @@ TEST(JobSettings, MalformedFilesNameTheirPlace) {
       {"[^quifer]\n", "m.toml:1:"},
       {"[aquifer]\n[[ =species]]\n", "m.toml:2:"},
       {"[site]\n[\t\xce\xbb]\n", "m.toml:2:"},
+      // Characters that the TOML parser's tables of whitespace left out
+      // (U+00B5, U+03E1, U+2E80) where it asks whether one is whitespace.
+      {"[site]\nconcentration-unit = \xc2\xb5g/L\n", "m.toml:2:"},
+      {"[site]\norigin = [ \xcf\xa1\x36, -0.0 ]\n", "m.toml:2:"},
+      {"[site]\ncrs \xe2\xba\x80= \"EPSG:4326\"\n", "m.toml:2:"},
+      {"[site]\ncrs = \"\"\"\\\xc2\xb5\"\"\"\n", "m.toml:2:"},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.text);
@@ -226,6 +232,18 @@ TEST(JobSettings, BoundaryMessagesNameTheFileWhereItGaveTheBoundary) {
             "--z-domain=finite needs Z2 <= THICK");
   EXPECT_EQ(settingBoundaryMessage(nullptr, {}, "--y-domain needs YLOW < YHIGH"), "--y-domain needs YLOW < YHIGH");
   EXPECT_EQ(settingBoundaryMessage(&file, {}, "DX must be > 0"), "DX must be > 0");
+}
+
+// Outside strings and comments TOML takes no character beyond ASCII; within
+// them any, among them the ones its parser's tables of whitespace leave out.
+TEST(JobSettings, CharactersBeyondAsciiInStringsAndComments) {
+  const JobSettings s = parseJobSettings(
+      "# \xc2\xb5 \xe2\xba\x80\n[site]  # \xcf\xa1\nconcentration-unit = \"\xc2\xb5g/L\"\n"
+      "crs = '''\xe2\xba\x80\n\xc2\xb5'''\nlength-unit = \"\"\"\\\n  \xc2\xb5m\"\"\"\n",
+      "u.toml");
+  EXPECT_EQ(*s.concentrationUnit, "\xc2\xb5g/L");
+  EXPECT_EQ(*s.crs, "\xe2\xba\x80\n\xc2\xb5");
+  EXPECT_EQ(*s.lengthUnit, "\xc2\xb5m");
 }
 
 // The file a fit writes reads back to the same values, with the domain and
