@@ -147,6 +147,10 @@ std::vector<Observation> parseObservations(const std::string &text, const std::s
       o.easting = field(kEasting).text;
       o.northing = field(kNorthing).text;
       std::tie(o.x, o.y) = modelPosition(*frame.place, number(kEasting), number(kNorthing));
+      if (!std::isfinite(o.x) || !std::isfinite(o.y))
+        throw fail(field(kEasting).line, field(kEasting).column,
+                   "the map position " + o.easting + "," + o.northing +
+                       " is too far from the origin: its x or y is beyond the largest number");
     } else {
       o.x = number(kX);
       o.y = number(kY);

@@ -28,6 +28,10 @@ std::size_t nodesOfLayer(const Grid &grid) {
   return static_cast<std::size_t>(grid.NX) * static_cast<std::size_t>(grid.NY);
 }
 
+// Not converted in Files' member initializer: clang 14 leaves a consteval
+// call there to run time (recordio/layout-parser.h).
+RecordPattern nodePattern() { return RecordPattern{kNodeLine, 4}; }
+
 }  // namespace
 
 struct DistributionStream::Files {
@@ -35,7 +39,7 @@ struct DistributionStream::Files {
   std::optional<LineReader> asc;
   // .ASC: a node line with the deck's coordinates placed, and each
   // coordinate's field text.
-  RecordPattern node{kNodeLine, 4};
+  RecordPattern node = nodePattern();
   std::string line;
   std::vector<std::string> x, y, z;
 };

@@ -1,6 +1,7 @@
 // Writing and reading a shard's partial file.
 #include "uncertainty/shard-file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -68,8 +69,15 @@ ShardReader::ShardReader(const std::filesystem::path &path) : path_(path), in_(p
   if (line() != kMagic) damaged("not a shard of " + std::string{"kolvex5i-uncertainty"});
   std::uint64_t size[1];
   if (!readCounts(line(), "settings", size) || size[0] > (std::uint64_t{1} << 32)) damaged("no settings");
-  settings_.resize(size[0]);
-  if (!in_.read(settings_.data(), static_cast<std::streamsize>(size[0]))) damaged("cut short");
+  // Read as it comes, in blocks: the size is the file's word, and a damaged
+  // one must not claim gigabytes before the file is found to be short.
+  for (std::uint64_t left = size[0]; left > 0;) {
+    char block[65536];
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof block));
+    if (!in_.read(block, static_cast<std::streamsize>(n))) damaged("cut short");
+    settings_.append(block, n);
+    left -= n;
+  }
   std::uint64_t shard[2];
   if (!readCounts(line(), "shard", shard) || shard[0] < 1 || shard[0] > shard[1]) damaged("no shard line");
   shard_ = shard[0];

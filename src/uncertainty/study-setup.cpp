@@ -3,6 +3,7 @@
 #include "uncertainty/study-setup.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -112,22 +113,29 @@ class SettingsReader {
     text_.remove_prefix(end + 1);
     return value;
   }
-  std::uint64_t integer(std::string_view key, int base = 10) {
-    const std::string_view w = word(key);
+  std::uint64_t integer(std::string_view key, int base = 10) { return number(word(key), base); }
+  // The whole of `w` as an unsigned number.
+  std::uint64_t number(std::string_view w, int base = 10) {
     std::uint64_t value = 0;
     auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), value, base);
     if (w.empty() || error != std::errc{} || end != w.data() + w.size()) fail();
     return value;
   }
-  double real(std::string_view key) { return std::bit_cast<double>(integer(key, 16)); }
+  // A double by its bits.
+  double bits(std::string_view w) { return std::bit_cast<double>(number(w, 16)); }
+  // The word of `key`, one of `choices`: its index.
+  std::size_t choice(std::string_view key, std::initializer_list<std::string_view> choices) {
+    const std::string_view w = word(key);
+    const auto at = std::find(choices.begin(), choices.end(), w);
+    if (at == choices.end()) fail();
+    return static_cast<std::size_t>(at - choices.begin());
+  }
   std::string sized(std::string_view key) {
     expectKey(key);
     const std::size_t colon = text_.find(':');
-    std::size_t length = 0;
-    auto [end, error] = std::from_chars(text_.data(), text_.data() + colon, length);
-    if (colon == std::string_view::npos || error != std::errc{} || end != text_.data() + colon ||
-        length > text_.size() - colon - 1)
-      fail();
+    if (colon == std::string_view::npos) fail();
+    const std::size_t length = static_cast<std::size_t>(number(text_.substr(0, colon)));
+    if (length > text_.size() - colon - 1) fail();
     std::string value{text_.substr(colon + 1, length)};
     text_.remove_prefix(colon + 1 + length);
     if (!text_.starts_with('\n')) fail();
@@ -137,13 +145,13 @@ class SettingsReader {
   void finish() {
     if (!text_.empty()) fail();
   }
+  [[noreturn]] void fail() { throw StudyError(std::string{where_} + ": the settings do not read"); }
 
  private:
   void expectKey(std::string_view key) {
     if (!text_.starts_with(key) || text_.substr(key.size()).empty() || text_[key.size()] != ' ') fail();
     text_.remove_prefix(key.size() + 1);
   }
-  [[noreturn]] void fail() { throw StudyError(std::string{where_} + ": the settings do not read"); }
   std::string_view text_, where_;
 };
 
@@ -184,28 +192,22 @@ StudySettings settingsFromText(std::string_view text, std::string_view where) {
   s.parametersText = read.sized("parameters");
   if (fingerprint(s.parametersText) != parametersHash)
     throw StudyError(std::string{where} + ": the parameter file it carries is damaged");
-  const std::string_view sampling = read.word("sampling");
-  s.sampling = sampling == "sobol" ? Sampling::kSobol
-                                   : (sampling == "random" ? Sampling::kRandom : Sampling::kLatinHypercube);
+  // Every word as settingsText writes it: anything else is damage.
+  constexpr Sampling kSamplings[]{Sampling::kLatinHypercube, Sampling::kSobol, Sampling::kRandom};
+  s.sampling = kSamplings[read.choice("sampling", {"lhs", "sobol", "random"})];
   s.seed = read.integer("seed");
   s.realizations = read.integer("realizations");
-  if (std::string_view t = read.word("threshold"); t != "none") {
-    std::uint64_t bits = 0;
-    std::from_chars(t.data(), t.data() + t.size(), bits, 16);
-    s.threshold = std::bit_cast<double>(bits);
-  }
-  s.accurate = read.word("evaluation") == "accurate";
-  s.domain.z = static_cast<ZDomain>(read.integer("z-domain"));
+  if (std::string_view t = read.word("threshold"); t != "none") s.threshold = read.bits(t);
+  s.accurate = read.choice("evaluation", {"gauss-rule", "accurate"}) == 1;
+  s.domain.z = static_cast<ZDomain>(read.choice("z-domain", {"0", "1", "2"}));
   if (std::string_view y = read.word("y-domain"); y != "none") {
     const std::size_t comma = y.find(',');
-    std::uint64_t low = 0, high = 0;
-    std::from_chars(y.data(), y.data() + comma, low, 16);
-    std::from_chars(y.data() + comma + 1, y.data() + y.size(), high, 16);
+    if (comma == std::string_view::npos) read.fail();
     s.domain.walls = true;
-    s.domain.YLOW = std::bit_cast<double>(low);
-    s.domain.YHIGH = std::bit_cast<double>(high);
+    s.domain.YLOW = read.bits(y.substr(0, comma));
+    s.domain.YHIGH = read.bits(y.substr(comma + 1));
   }
-  s.values = read.word("values") == "yes";
+  s.values = read.choice("values", {"no", "yes"}) == 1;
   read.finish();
   return s;
 }

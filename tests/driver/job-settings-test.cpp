@@ -153,6 +153,17 @@ TEST(JobSettings, MalformedFilesNameTheirPlace) {
       {"a = = 1\n", "m.toml:1:"},
       {"[site]\nstart-date = 2018-02-30\n", "m.toml:2:"},
       {"[site]\ncrs = \"\xff\"\n", "m.toml:2:"},
+      // A table header whose key starts with a character no key starts
+      // with: reported, not an assertion of the TOML parser's.
+      {"[^quifer]\n", "m.toml:1:"},
+      {"[aquifer]\n[[ =species]]\n", "m.toml:2:"},
+      {"[site]\n[\t\xce\xbb]\n", "m.toml:2:"},
+      // Characters that the TOML parser's tables of whitespace left out
+      // (U+00B5, U+03E1, U+2E80) where it asks whether one is whitespace.
+      {"[site]\nconcentration-unit = \xc2\xb5g/L\n", "m.toml:2:"},
+      {"[site]\norigin = [ \xcf\xa1\x36, -0.0 ]\n", "m.toml:2:"},
+      {"[site]\ncrs \xe2\xba\x80= \"EPSG:4326\"\n", "m.toml:2:"},
+      {"[site]\ncrs = \"\"\"\\\xc2\xb5\"\"\"\n", "m.toml:2:"},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.text);
@@ -224,6 +235,18 @@ TEST(JobSettings, BoundaryMessagesNameTheFileWhereItGaveTheBoundary) {
   EXPECT_EQ(settingBoundaryMessage(&file, {}, "DX must be > 0"), "DX must be > 0");
 }
 
+// Outside strings and comments TOML takes no character beyond ASCII; within
+// them any, among them the ones its parser's tables of whitespace leave out.
+TEST(JobSettings, CharactersBeyondAsciiInStringsAndComments) {
+  const JobSettings s = parseJobSettings(
+      "# \xc2\xb5 \xe2\xba\x80\n[site]  # \xcf\xa1\nconcentration-unit = \"\xc2\xb5g/L\"\n"
+      "crs = '''\xe2\xba\x80\n\xc2\xb5'''\nlength-unit = \"\"\"\\\n  \xc2\xb5m\"\"\"\n",
+      "u.toml");
+  EXPECT_EQ(*s.concentrationUnit, "\xc2\xb5g/L");
+  EXPECT_EQ(*s.crs, "\xe2\xba\x80\n\xc2\xb5");
+  EXPECT_EQ(*s.lengthUnit, "\xc2\xb5m");
+}
+
 // The file a fit writes reads back to the same values, with the domain and
 // the evaluation the fit used in place of the file's.
 TEST(JobSettings, WrittenSettingsReadBackToTheSameValues) {
@@ -274,6 +297,36 @@ TEST(JobSettings, TheReadmesExampleReads) {
   EXPECT_EQ(*s.startDate, "2018-03-15");
   EXPECT_EQ(*s.crs, "EPSG:32632");
   EXPECT_EQ(s.standard(), 0.005);
+}
+
+// Numbers whose shortest digits hold no point and no exponent are TOML
+// integers: -0 and values beyond 64 bits must be written as floats to read
+// back at all, and to the same bits.
+TEST(JobSettings, WrittenNumbersReadBackBitForBit) {
+  const double kValues[]{-0.0, 0.0, 40, -40, 0x1p63, -0x1p63, 0x1p64, -0x1p64, 9223372036854774784.0,
+                         1.2345678901234568e18, 1e22, 5e-324, -1.7976931348623157e308};
+  for (const double value : kValues) {
+    JobSettings file;
+    file.azimuth.value = value;
+    file.origin.value = {value, -value};
+    Domain domain;
+    domain.walls = true;
+    domain.YLOW = value;
+    domain.YHIGH = -value;
+    const std::string text = settingsFileText(file, domain, false);
+    JobSettings back;
+    ASSERT_NO_THROW(back = parseJobSettings(text, "f.toml")) << text;
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    EXPECT_EQ(bits(*back.azimuth), bits(value)) << text;
+    EXPECT_EQ(bits(back.origin->first), bits(value)) << text;
+    EXPECT_EQ(bits(back.origin->second), bits(-value)) << text;
+    EXPECT_EQ(bits(back.yDomain->first), bits(value)) << text;
+    EXPECT_EQ(bits(back.yDomain->second), bits(-value)) << text;
+  }
+  // Integers within 64 bits stay as the file wrote them.
+  JobSettings file;
+  file.azimuth.value = 60;
+  EXPECT_NE(settingsFileText(file, Domain{}, true).find("azimuth = 60\n"), std::string::npos);
 }
 
 }  // namespace

@@ -127,6 +127,27 @@ TEST(FitObservations, SpreadsheetAndRFormsReadAsThePlainOne) {
   }
 }
 
+// A map position is turned into x and y by the grid's placement: one so far
+// from the origin that x or y overflows is refused at its place, not taken
+// as an observation at infinity.
+TEST(FitObservations, MapPositionsBeyondTheLargestXOrYAreRefused) {
+  ObservationFrame frame;
+  frame.place = ObservationFrame::Place{500120.0, 5400300.0, 0.8660254037844386, 0.5, 1.0};
+  const std::string header = "well,easting,northing,z,time,concentration\n";
+  const std::vector<Observation> near = parseObservations(header + "MW-1,500130,5400300,1,10,1\n", "o.csv", frame);
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_NEAR(near[0].x, 8.660254037844386, 1e-12);
+  EXPECT_NEAR(near[0].y, -5, 1e-12);
+  for (const char *row : {"MW-1,1.7e308,1.7e308,1,10,1\n", "MW-1,-1.7e308,-1.7e308,1,10,1\n"}) {
+    try {
+      (void)parseObservations(header + row, "o.csv", frame);
+      ADD_FAILURE() << "taken: " << row;
+    } catch (const ObservationError &error) {
+      EXPECT_EQ(std::string{error.what()}.rfind("o.csv:2:6: the map position ", 0), 0u) << error.what();
+    }
+  }
+}
+
 TEST(FitProgram, FitsTheExampleAndWritesItsFiles) {
   test::TempDir dir;
   fs::copy_file(kExample / "site.INP", dir / "site.INP");

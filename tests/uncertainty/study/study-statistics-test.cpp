@@ -129,5 +129,43 @@ TEST(Settings, ReadBackToTheSameTextAndRefuseADamagedOne) {
   EXPECT_THROW(settingsFromText(text.substr(0, text.size() - 3), "shard"), StudyError);
 }
 
+// A shard's settings are the program's own text: a word that settingsText
+// does not write is damage, never read as some default or as part of a
+// number.
+TEST(Settings, RefuseEveryWordSettingsTextDoesNotWrite) {
+  StudySettings s;
+  s.parametersName = "p.txt";
+  s.parametersText = "V uniform 1 2\n";
+  s.threshold = 0.5;
+  s.domain.walls = true;
+  s.domain.YLOW = -20;
+  s.domain.YHIGH = 20;
+  const std::string text = settingsText(s);
+  ASSERT_NO_THROW(settingsFromText(text, "shard"));
+  // Each line that starts with the key replaced by another.
+  const struct {
+    const char *key, *line;
+  } kCases[]{
+      {"sampling ", "sampling Sobol"},      {"sampling ", "sampling "},
+      {"evaluation ", "evaluation exact"},  {"values ", "values maybe"},
+      {"z-domain ", "z-domain 3"},          {"z-domain ", "z-domain 18446744073709551616"},
+      {"threshold ", "threshold 3fe0x"},    {"threshold ", "threshold "},
+      {"y-domain ", "y-domain c034000000000000"},
+      {"y-domain ", "y-domain c034000000000000,"},
+      {"y-domain ", "y-domain ,4034000000000000"},
+      {"y-domain ", "y-domain c034000000000000;4034000000000000"},
+      {"seed ", "seed -1"},                 {"realizations ", "realizations 1e3"},
+  };
+  for (const auto &c : kCases) {
+    const std::size_t at = text.find(std::string{"\n"} + c.key) + 1;
+    std::string damaged = text;
+    damaged.replace(at, text.find('\n', at) - at, c.line);
+    EXPECT_THROW(settingsFromText(damaged, "shard"), StudyError) << c.line;
+  }
+  // Cut within a sized value's length, before its colon.
+  EXPECT_THROW(settingsFromText(text.substr(0, text.find("p.txt") - 2), "shard"), StudyError);
+  EXPECT_THROW(settingsFromText(text.substr(0, text.find("\nparameters ") + 13), "shard"), StudyError);
+}
+
 }  // namespace
 }  // namespace kolvex::uncertainty
