@@ -182,7 +182,8 @@ constexpr KeyReader<SpeciesSetting> kSpeciesKeys[]{
 
 void Reader::species(const toml::node &node) const {
   const toml::array *entries = node.as_array();
-  if (entries == nullptr || !entries->is_array_of_tables()) fail(node, "species must be an array of tables, [[species]]");
+  if (entries == nullptr || !entries->is_array_of_tables())
+    fail(node, "species must be an array of tables, [[species]]");
   for (std::size_t n = 0; n < entries->size(); ++n) {
     const toml::node &entry = *entries->get(n);
     if (n == 1) {
