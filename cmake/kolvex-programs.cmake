@@ -21,6 +21,17 @@ function(kolvex_manual_page program source)
   set_property(GLOBAL APPEND PROPERTY KOLVEX_MANUAL_PAGES ${page})
 endfunction()
 
+# A file format's section-5 page, man/<name>.5.in -> <name>.5, with the main
+# program's name (kolvex5i64 or kolvex5i32) and the version filled in:
+#
+#   kolvex_file_format_page(kolvex5i.inp)          man/kolvex5i.inp.5.in -> kolvex5i.inp.5
+function(kolvex_file_format_page name)
+  set(KOLVEX_PAGE_PROGRAM ${KOLVEX_PROGRAM})
+  set(page ${PROJECT_BINARY_DIR}/man/${name}.5)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${name}.5.in ${page} @ONLY)
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+endfunction()
+
 # A companion program: an executable that reads a finished job through the
 # shared job reader. Companions are built in the 64-bit build only (their
 # libraries, zlib and netCDF, exist only there); the caller keeps that rule.

@@ -1,9 +1,11 @@
 // Reading the settings file: TOML through toml++ (header-only), then every
-// table, key and type against the one schema below.
+// table, key and type against the one schema below (a table of key readers
+// per table).
 #include "driver/job-settings.h"
 
 #include <sys/stat.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -44,6 +46,18 @@ SettingPlace placeOf(const toml::source_region &region) {
   return {region.begin.line, region.begin.column};
 }
 
+class Reader;
+
+// One key of a table: its name as the file writes it, and how its value is
+// read into `Target` (the settings, or one species). The tables of these are
+// the one list of the keys the reader accepts; settingsFileTables() hands
+// their names to the manual page's test.
+template <typename Target>
+struct KeyReader {
+  std::string_view key;
+  void (*read)(const Reader &reader, Target &target, const toml::node &value, std::string_view key);
+};
+
 class Reader {
  public:
   explicit Reader(JobSettings &settings) : settings_(settings) {}
@@ -53,16 +67,20 @@ class Reader {
   }
   [[noreturn]] void fail(const toml::node &node, std::string_view what) const { fail(placeOf(node.source()), what); }
 
-  // The table `name` of the file's top level, each key of it through `take`.
-  template <typename Take>
-  void keysOf(const toml::node &node, std::string_view table, Take take) const {
+  // The table `name` into `target`, each key through its entry of `keys`.
+  template <typename Target, std::size_t N>
+  void table(const toml::node &node, std::string_view name, const KeyReader<Target> (&keys)[N],
+             Target &target) const {
     const toml::table *t = node.as_table();
-    if (t == nullptr) fail(node, "\"" + std::string{table} + "\" must be a table, [" + std::string{table} + "]");
+    if (t == nullptr) fail(node, "\"" + std::string{name} + "\" must be a table, [" + std::string{name} + "]");
     for (auto &&[key, value] : *t) {
-      if (!take(key.str(), value)) {
-        fail(placeOf(key.source()),
-             "unknown key \"" + std::string{key.str()} + "\" in [" + std::string{table} + "]");
+      const KeyReader<Target> *entry = nullptr;
+      for (const KeyReader<Target> &known : keys)
+        if (known.key == key.str()) entry = &known;
+      if (entry == nullptr) {
+        fail(placeOf(key.source()), "unknown key \"" + std::string{key.str()} + "\" in [" + std::string{name} + "]");
       }
+      entry->read(*this, target, value, entry->key);
     }
   }
 
@@ -97,107 +115,131 @@ class Reader {
     setting.place = placeOf(node.source());
   }
 
-  void aquifer(const toml::node &node) {
-    keysOf(node, "aquifer", [&](std::string_view key, const toml::node &value) {
-      if (key == "z-domain") {
-        const std::string kind = text(value, key);
-        if (kind == "infinite") {
-          set(settings_.zDomain, value, ZDomain::kInfinite);
-        } else if (kind == "semi-infinite") {
-          set(settings_.zDomain, value, ZDomain::kSemiInfinite);
-        } else if (kind == "finite") {
-          set(settings_.zDomain, value, ZDomain::kFinite);
-        } else {
-          fail(value, "z-domain must be \"infinite\", \"semi-infinite\" or \"finite\", not \"" + kind + "\"");
-        }
-      } else if (key == "y-domain") {
-        set(settings_.yDomain, value, pair(value, key, "[YLOW, YHIGH]"));
-      } else {
-        return false;
-      }
-      return true;
-    });
-  }
-
-  void evaluation(const toml::node &node) {
-    keysOf(node, "evaluation", [&](std::string_view key, const toml::node &value) {
-      if (key != "accurate") return false;
-      const auto *b = value.as_boolean();
-      if (b == nullptr) fail(value, "accurate must be true or false");
-      set(settings_.accurate, value, b->get());
-      return true;
-    });
-  }
-
-  void site(const toml::node &node) {
-    keysOf(node, "site", [&](std::string_view key, const toml::node &value) {
-      if (key == "start-date") {
-        const auto *d = value.as_date();
-        if (d == nullptr) fail(value, "start-date must be a date such as 2018-03-15, without quotes");
-        const toml::date date = d->get();
-        char text[16];
-        std::snprintf(text, sizeof text, "%04u-%02u-%02u", static_cast<unsigned>(date.year),
-                      static_cast<unsigned>(date.month), static_cast<unsigned>(date.day));
-        set(settings_.startDate, value, std::string{text});
-      } else if (key == "origin") {
-        set(settings_.origin, value, pair(value, key, "[EASTING, NORTHING]"));
-      } else if (key == "azimuth") {
-        set(settings_.azimuth, value, number(value, key));
-      } else if (key == "crs") {
-        set(settings_.crs, value, text(value, key));
-      } else if (key == "length-unit") {
-        set(settings_.lengthUnit, value, text(value, key));
-      } else if (key == "time-unit") {
-        set(settings_.timeUnit, value, text(value, key));
-      } else if (key == "concentration-unit") {
-        set(settings_.concentrationUnit, value, text(value, key));
-      } else {
-        return false;
-      }
-      return true;
-    });
-  }
-
-  void species(const toml::node &node) {
-    const toml::array *entries = node.as_array();
-    if (entries == nullptr || !entries->is_array_of_tables())
-      fail(node, "species must be an array of tables, [[species]]");
-    for (std::size_t n = 0; n < entries->size(); ++n) {
-      const toml::node &entry = *entries->get(n);
-      if (n == 1) {
-        fail(entry,
-             "a second [[species]]: decay chains are not yet supported; the file names one species, the "
-             "deck's own");
-      }
-      SpeciesSetting species;
-      keysOf(entry, "species", [&](std::string_view key, const toml::node &value) {
-        if (key == "name") {
-          std::string name = text(value, key);
-          const bool letters = !name.empty() && name.size() <= 16 &&
-                               name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                      "0123456789-_") == std::string::npos;
-          if (!letters) {
-            fail(value, "name must be 1 to 16 letters, digits, \"-\" or \"_\", not \"" + name + "\"");
-          }
-          set(species.name, value, std::move(name));
-        } else if (key == "standard") {
-          const double standard = number(value, key);
-          if (!(standard > 0.0)) fail(value, "standard must be a concentration above 0");
-          set(species.standard, value, standard);
-        } else {
-          return false;
-        }
-        return true;
-      });
-      settings_.species.push_back(std::move(species));
-    }
-  }
+  void species(const toml::node &node) const;
 
  private:
   JobSettings &settings_;
 };
 
+using Node = const toml::node &;
+
+constexpr KeyReader<JobSettings> kAquiferKeys[]{
+    {"z-domain",
+     [](const Reader &r, JobSettings &s, Node value, std::string_view key) {
+       const std::string kind = r.text(value, key);
+       if (kind == "infinite") {
+         r.set(s.zDomain, value, ZDomain::kInfinite);
+       } else if (kind == "semi-infinite") {
+         r.set(s.zDomain, value, ZDomain::kSemiInfinite);
+       } else if (kind == "finite") {
+         r.set(s.zDomain, value, ZDomain::kFinite);
+       } else {
+         r.fail(value, "z-domain must be \"infinite\", \"semi-infinite\" or \"finite\", not \"" + kind + "\"");
+       }
+     }},
+    {"y-domain",
+     [](const Reader &r, JobSettings &s, Node value, std::string_view key) {
+       r.set(s.yDomain, value, r.pair(value, key, "[YLOW, YHIGH]"));
+     }},
+};
+
+constexpr KeyReader<JobSettings> kEvaluationKeys[]{
+    {"accurate",
+     [](const Reader &r, JobSettings &s, Node value, std::string_view) {
+       const auto *b = value.as_boolean();
+       if (b == nullptr) r.fail(value, "accurate must be true or false");
+       r.set(s.accurate, value, b->get());
+     }},
+};
+
+// A text key of [site] into its member.
+template <Setting<std::string> JobSettings::*member>
+void siteText(const Reader &r, JobSettings &s, Node value, std::string_view key) {
+  r.set(s.*member, value, r.text(value, key));
+}
+
+constexpr KeyReader<JobSettings> kSiteKeys[]{
+    {"start-date",
+     [](const Reader &r, JobSettings &s, Node value, std::string_view) {
+       const auto *d = value.as_date();
+       if (d == nullptr) r.fail(value, "start-date must be a date such as 2018-03-15, without quotes");
+       const toml::date date = d->get();
+       char text[16];
+       std::snprintf(text, sizeof text, "%04u-%02u-%02u", static_cast<unsigned>(date.year),
+                     static_cast<unsigned>(date.month), static_cast<unsigned>(date.day));
+       r.set(s.startDate, value, std::string{text});
+     }},
+    {"origin",
+     [](const Reader &r, JobSettings &s, Node value, std::string_view key) {
+       r.set(s.origin, value, r.pair(value, key, "[EASTING, NORTHING]"));
+     }},
+    {"azimuth",
+     [](const Reader &r, JobSettings &s, Node value, std::string_view key) {
+       r.set(s.azimuth, value, r.number(value, key));
+     }},
+    {"crs", siteText<&JobSettings::crs>},
+    {"length-unit", siteText<&JobSettings::lengthUnit>},
+    {"time-unit", siteText<&JobSettings::timeUnit>},
+    {"concentration-unit", siteText<&JobSettings::concentrationUnit>},
+};
+
+constexpr KeyReader<SpeciesSetting> kSpeciesKeys[]{
+    {"name",
+     [](const Reader &r, SpeciesSetting &species, Node value, std::string_view key) {
+       std::string name = r.text(value, key);
+       const bool letters = !name.empty() && name.size() <= 16 &&
+                            name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                   "0123456789-_") == std::string::npos;
+       if (!letters) r.fail(value, "name must be 1 to 16 letters, digits, \"-\" or \"_\", not \"" + name + "\"");
+       r.set(species.name, value, std::move(name));
+     }},
+    {"standard",
+     [](const Reader &r, SpeciesSetting &species, Node value, std::string_view key) {
+       const double standard = r.number(value, key);
+       if (!(standard > 0.0)) r.fail(value, "standard must be a concentration above 0");
+       r.set(species.standard, value, standard);
+     }},
+};
+
+void Reader::species(const toml::node &node) const {
+  const toml::array *entries = node.as_array();
+  if (entries == nullptr || !entries->is_array_of_tables())
+    fail(node, "species must be an array of tables, [[species]]");
+  for (std::size_t n = 0; n < entries->size(); ++n) {
+    const toml::node &entry = *entries->get(n);
+    if (n == 1) {
+      fail(entry,
+           "a second [[species]]: decay chains are not yet supported; the file names one species, the "
+           "deck's own");
+    }
+    SpeciesSetting species;
+    table(entry, "species", kSpeciesKeys, species);
+    settings_.species.push_back(std::move(species));
+  }
+}
+
+template <typename Target, std::size_t N>
+constexpr std::array<std::string_view, N> keyNames(const KeyReader<Target> (&keys)[N]) {
+  std::array<std::string_view, N> names{};
+  for (std::size_t n = 0; n < N; ++n) names[n] = keys[n].key;
+  return names;
+}
+
+constexpr auto kAquiferNames = keyNames(kAquiferKeys);
+constexpr auto kEvaluationNames = keyNames(kEvaluationKeys);
+constexpr auto kSiteNames = keyNames(kSiteKeys);
+constexpr auto kSpeciesNames = keyNames(kSpeciesKeys);
+
+constexpr SettingsTableKeys kSettingsTables[]{
+    {"aquifer", kAquiferNames},
+    {"evaluation", kEvaluationNames},
+    {"site", kSiteNames},
+    {"species", kSpeciesNames},
+};
+
 }  // namespace
+
+std::span<const SettingsTableKeys> settingsFileTables() { return kSettingsTables; }
 
 std::string JobSettings::message(SettingPlace place, std::string_view what) const {
   return fileName + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " + std::string{what};
@@ -302,16 +344,18 @@ JobSettings parseJobSettings(std::string_view bytes, const std::string &fileName
   } catch (const toml::parse_error &error) {
     throw SettingsError(settings.message(placeOf(error.source()), std::string{error.description()}));
   }
-  Reader reader{settings};
+  const Reader reader{settings};
+  // The tables by their names in kSettingsTables, so that the names the
+  // reader takes are the names it exports.
   for (auto &&[key, node] : file) {
     const std::string_view name = key.str();
-    if (name == "aquifer") {
-      reader.aquifer(node);
-    } else if (name == "evaluation") {
-      reader.evaluation(node);
-    } else if (name == "site") {
-      reader.site(node);
-    } else if (name == "species") {
+    if (name == kSettingsTables[0].table) {
+      reader.table(node, name, kAquiferKeys, settings);
+    } else if (name == kSettingsTables[1].table) {
+      reader.table(node, name, kEvaluationKeys, settings);
+    } else if (name == kSettingsTables[2].table) {
+      reader.table(node, name, kSiteKeys, settings);
+    } else if (name == kSettingsTables[3].table) {
       reader.species(node);
     } else {
       reader.fail(placeOf(key.source()), "unknown table or key \"" + std::string{name} +

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,6 +86,17 @@ struct JobSettings {
   // The species' standard, when the file gives one.
   std::optional<double> standard() const;
 };
+
+// The file's tables and the keys the reader accepts in each, from the
+// reader's own tables, in the order it documents them: settingsFileTables()
+// is {"aquifer", {"z-domain", "y-domain"}}, {"evaluation", {"accurate"}},
+// {"site", {"start-date", ...}}, {"species", {"name", "standard"}}, the last
+// one the array of tables [[species]]. Any other key is refused.
+struct SettingsTableKeys {
+  std::string_view table;
+  std::span<const std::string_view> keys;
+};
+std::span<const SettingsTableKeys> settingsFileTables();
 
 // The settings as a file that reads back to the same values: every key
 // given, the numbers in the fewest digits that read back to their doubles.

@@ -139,6 +139,37 @@ TEST(JobSettings, EveryFaultIsOneLineWithItsPlace) {
   }
 }
 
+// The exported tables are the reader's: every key of them is taken (a value
+// of the wrong type is refused by the key's own check, not as an unknown
+// key), and the complete file above gives each one.
+TEST(JobSettings, TheExportedKeysAreTheReadersOwn) {
+  ASSERT_FALSE(settingsFileTables().empty());
+  for (const SettingsTableKeys &table : settingsFileTables()) {
+    ASSERT_FALSE(table.keys.empty()) << table.table;
+    const std::string heading =
+        table.table == "species" ? "[[species]]\n" : "[" + std::string{table.table} + "]\n";
+    EXPECT_NE(kComplete.find(heading), std::string_view::npos) << heading;
+    for (const std::string_view key : table.keys) {
+      SCOPED_TRACE(heading + std::string{key});
+      EXPECT_NE(kComplete.find("\n" + std::string{key} + " = "), std::string_view::npos);
+      try {
+        (void)parseJobSettings(heading + std::string{key} + " = {}\n", "k.toml");
+        ADD_FAILURE() << "accepted";
+      } catch (const SettingsError &error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("k.toml:2:", 0), 0u) << message;
+        EXPECT_EQ(message.find("unknown"), std::string::npos) << message;
+      }
+    }
+  }
+  try {
+    (void)parseJobSettings("[site]\nelevation = 3\n", "k.toml");
+    ADD_FAILURE() << "accepted";
+  } catch (const SettingsError &error) {
+    EXPECT_EQ(std::string{error.what()}, "k.toml:2:1: unknown key \"elevation\" in [site]");
+  }
+}
+
 // TOML's own faults, as toml++ words them: the place is the file's, and the
 // line is one line.
 TEST(JobSettings, MalformedFilesNameTheirPlace) {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # CPack makes the Debian package of the 64-bit build; it names the version,
 # the architecture and the shared libraries the programs need (found by
-# dpkg-shlibdeps), holds the programs, their manual pages and the
-# documentation under /usr, and, unpacked with dpkg -x into a scratch root,
-# runs the example job as the build's program does, and a deck that the
-# packaged kolvex5i-sweep writes.
+# dpkg-shlibdeps), holds the programs, their manual pages, the file formats'
+# pages (which `man` finds by name) and the documentation under /usr, and,
+# unpacked with dpkg -x into a scratch root, runs the example job as the
+# build's program does, and a deck that the packaged kolvex5i-sweep writes.
 #   debian-package-test.sh BUILD_DIR PROGRAM VERSION "COMPANION ..."
 set -euo pipefail
 build=$1 program=$2 version=$3 companions=$4
@@ -45,6 +45,7 @@ done <<<"$names"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for path in "./usr/bin/$program" "./usr/share/man/man1/$program.1" \
+            ./usr/share/man/man5/kolvex5i.inp.5 ./usr/share/man/man5/kolvex5i.toml.5 \
             ./usr/share/doc/kolvex5i/README.md ./usr/share/doc/kolvex5i/plume.INP; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
@@ -56,6 +57,13 @@ done
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
+# The pages as a reader asks for them, from the unpacked manual.
+for name in "$program" kolvex5i.inp kolvex5i.toml; do
+  page=$(MANPATH="$root/usr/share/man" MANWIDTH=80 LC_ALL=C man "$name" 2>/dev/null) ||
+    fail "man $name finds no page in the package"
+  title=$(printf '%s\n' "$name" | tr '[:lower:]' '[:upper:]')
+  printf '%s\n' "$page" | head -1 | grep -q "^$title(" || fail "man $name shows another page"
+done
 mkdir "$scratch/job" "$scratch/built"
 cp "$root/usr/share/doc/kolvex5i/plume.INP" "$scratch/job/"
 cp "$root/usr/share/doc/kolvex5i/plume.INP" "$scratch/built/"

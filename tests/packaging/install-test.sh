@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # `cmake --install` of the build into a scratch prefix installs exactly the
-# main program, the companions, a manual page for each, the README and the
-# example deck; from there every program shows the project's version, the
-# example job runs and writes the same bytes as the build's own program,
-# kolvex5i-plot draws it, and kolvex5i-sweep writes decks of it that run.
+# main program, the companions, a manual page for each, the file formats'
+# pages, the README and the example deck; `man` finds each page by its name
+# from the prefix's manual; from there every program shows the project's
+# version, the example job runs and writes the same bytes as the build's own
+# program, kolvex5i-plot draws it, and kolvex5i-sweep writes decks of it
+# that run.
 #   install-test.sh BUILD_DIR PROGRAM VERSION "COMPANION ..."
 set -euo pipefail
 build=$1 program=$2 version=$3 companions=$4
@@ -17,6 +19,7 @@ fail() { echo "install-test: $*" >&2; exit 1; }
   cat "$scratch/install.log"; fail "cmake --install failed"; }
 
 want=("bin/$program" "share/man/man1/$program.1"
+      share/man/man5/kolvex5i.inp.5 share/man/man5/kolvex5i.toml.5
       share/doc/kolvex5i/README.md share/doc/kolvex5i/plume.INP
       share/doc/kolvex5i/docs/example-plume.png share/doc/kolvex5i/docs/thin-aquifer-section.png
       share/doc/kolvex5i/examples/boundaries/thin-aquifer.INP
@@ -26,6 +29,13 @@ got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 expected=$(printf '%s\n' "${want[@]}" | sort)
 [ "$got" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$got"))"
+# As a reader asks for them: `man NAME` with the prefix's manual on the path.
+for name in "$program" kolvex5i.inp kolvex5i.toml $companions; do
+  page=$(MANPATH="$prefix/share/man" MANWIDTH=80 LC_ALL=C man "$name" 2>/dev/null) ||
+    fail "man $name finds no page under $prefix/share/man"
+  title=$(printf '%s\n' "$name" | tr '[:lower:]' '[:upper:]')
+  printf '%s\n' "$page" | head -1 | grep -q "^$title(" || fail "man $name shows another page"
+done
 for name in "$program" $companions; do
   [ -x "$prefix/bin/$name" ] || fail "bin/$name is not executable"
   out=$("$prefix/bin/$name" --version) || fail "$name --version failed"
