@@ -62,7 +62,9 @@ for name in "$program" kolvex5i.inp kolvex5i.toml; do
   page=$(MANPATH="$root/usr/share/man" MANWIDTH=80 LC_ALL=C man "$name" 2>/dev/null) ||
     fail "man $name finds no page in the package"
   title=$(printf '%s\n' "$name" | tr '[:lower:]' '[:upper:]')
-  printf '%s\n' "$page" | head -1 | grep -q "^$title(" || fail "man $name shows another page"
+  # The first line without a pipe: under pipefail, head closing it early
+  # would fail printf with SIGPIPE on a long page.
+  [[ ${page%%$'\n'*} == "$title("* ]] || fail "man $name shows another page"
 done
 mkdir "$scratch/job" "$scratch/built"
 cp "$root/usr/share/doc/kolvex5i/plume.INP" "$scratch/job/"
