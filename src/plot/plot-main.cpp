@@ -4,8 +4,6 @@
 // picture is written, 1 when a job file is missing or does not read (the
 // message names the file and line) or a picture cannot be written, 2 for a
 // wrong command line.
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -19,10 +17,8 @@
 #include "job/unit-options.h"
 #include "job/companion-main.h"
 #include "job/companion-process.h"
-#include "job/unit-check.h"
 #include "job/job-results.h"
 #include "job/replacing-file.h"
-#include "job/valid-utf8.h"
 #include "plot/job-pictures.h"
 
 namespace {
